@@ -1,0 +1,63 @@
+#pragma once
+#include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
+#include "platform/core/Sequence.h"
+
+namespace platform {
+
+class Collider;
+
+/// Game behaviour attached to a game object. A component overrides only the hooks it uses; the scene learns on
+/// the first call which per-frame and per-step hooks are empty and stops calling them.
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    GameObject& gameObject() const { return *m_gameObject; }
+    Transform& transform() const { return m_gameObject->transform(); }
+    Scene& scene() const { return m_gameObject->scene(); }
+
+    bool enabled() const { return m_enabled; }
+    /// Switching a component off runs its disable step; its timed sequences keep running (they belong to the
+    /// object).
+    void SetEnabled(bool enabled);
+    /// Enabled, and its object shown in the scene.
+    bool isActiveAndEnabled() const;
+
+    /// Starts a timed sequence hosted on this component's object: its first step runs inside this call. On a
+    /// hidden object nothing runs. Returns an id for StopCoroutine (0 when nothing was started or it already
+    /// finished).
+    uint64_t StartCoroutine(Sequence sequence);
+    void StopCoroutine(uint64_t id);
+    /// Stops the sequences this component started.
+    void StopAllCoroutines();
+
+    // Hooks, called by the scene.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Start() {}
+    virtual void Update() { m_hookEmpty |= kUpdateHook; }
+    virtual void FixedUpdate() { m_hookEmpty |= kFixedUpdateHook; }
+    virtual void OnTriggerEnter(Collider& other) { (void)other; }
+    virtual void OnTriggerExit(Collider& other) { (void)other; }
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool paused) { (void)paused; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    static constexpr unsigned kUpdateHook = 1, kFixedUpdateHook = 2;
+
+    GameObject* m_gameObject = nullptr;
+    bool m_enabled = true;
+    bool m_awoken = false;
+    bool m_started = false;
+    bool m_enableRan = false;  // the enable step ran and no disable step since
+    unsigned m_hookEmpty = 0;
+    uint64_t m_creationIndex = 0;
+    size_t m_sceneIndex = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#include "platform/core/Transform.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+uint64_t g_versionCounter = 0;
+}
+
+void Transform::Touch() { m_version = ++g_versionCounter; }
+
+uint64_t Transform::Version() const {
+    uint64_t v = m_version;
+    for (const GameObject* p = m_parent; p; p = p->transform().m_parent) v = std::max(v, p->transform().m_version);
+    return v;
+}
+
+void Transform::SetLocalPosition(const Vec3& p) {
+    m_localPosition = p;
+    Touch();
+}
+
+void Transform::SetLocalRotation(const Quat& q) {
+    m_localRotation = glm::normalize(q);
+    Touch();
+}
+
+void Transform::SetLocalScale(const Vec3& s) {
+    m_localScale = s;
+    Touch();
+}
+
+Vec3 Transform::position() const {
+    if (!m_parent) return m_localPosition;
+    return m_parent->transform().TransformPoint(m_localPosition);
+}
+
+Quat Transform::rotation() const {
+    if (!m_parent) return m_localRotation;
+    return m_parent->transform().rotation() * m_localRotation;
+}
+
+Vec3 Transform::lossyScale() const {
+    if (!m_parent) return m_localScale;
+    return m_parent->transform().lossyScale() * m_localScale;
+}
+
+Vec3 Transform::TransformPoint(const Vec3& local) const {
+    return position() + rotation() * (lossyScale() * local);
+}
+
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
+    Vec3 s = lossyScale();
+    Vec3 d = glm::inverse(rotation()) * (world - position());
+    return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
+}
+
+void Transform::SetPosition(const Vec3& p) {
+    if (!m_parent) {
+        SetLocalPosition(p);
+        return;
+    }
+    SetLocalPosition(m_parent->transform().InverseTransformPoint(p));
+}
+
+void Transform::SetRotation(const Quat& q) {
+    if (!m_parent) {
+        SetLocalRotation(q);
+        return;
+    }
+    SetLocalRotation(glm::inverse(m_parent->transform().rotation()) * q);
+}
+
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+void Transform::LookAt(const Vec3& target, const Vec3& up) {
+    Vec3 d = target - position();
+    if (glm::length(d) < math::kEpsilon) return;
+    SetRotation(math::LookRotation(d, up));
+}
+
+Transform* Transform::parent() const { return m_parent ? &m_parent->transform() : nullptr; }
+
+Transform& Transform::GetChild(int index) const { return m_children.at(static_cast<size_t>(index))->transform(); }
+
+Transform* Transform::Find(std::string_view childName) const {
+    for (GameObject* c : m_children)
+        if (c->name == childName) return &c->transform();
+    return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const GameObject* p = m_parent; p; p = p->transform().m_parent)
+        if (&p->transform() == &ancestor) return true;
+    return false;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    GameObject* np = newParent ? &newParent->gameObject() : nullptr;
+    if (np == m_parent) return;
+    // Refuse cycles: an object cannot move below its own descendant.
+    if (newParent && (newParent == this || newParent->IsChildOf(*this))) return;
+    Vec3 worldPos = position();
+    Quat worldRot = rotation();
+    if (m_parent) std::erase(m_parent->transform().m_children, &m_owner);
+    m_parent = np;
+    if (np) np->transform().m_children.push_back(&m_owner);
+    if (worldPositionStays) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+    }
+    Touch();
+    m_owner.scene().OnParentChanged(m_owner);
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+#include "platform/core/Math.h"
+
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class GameObject;
+
+/// Position, rotation and scale of a game object relative to its parent, with world values on demand.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : m_owner(owner) {}
+
+    GameObject& gameObject() const { return m_owner; }
+
+    Vec3 localPosition() const { return m_localPosition; }
+    Quat localRotation() const { return m_localRotation; }
+    Vec3 localScale() const { return m_localScale; }
+    Vec3 localEulerAngles() const { return math::ToEuler(m_localRotation); }
+    void SetLocalPosition(const Vec3& p);
+    void SetLocalRotation(const Quat& q);
+    void SetLocalScale(const Vec3& s);
+    void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(math::FromEuler(degrees)); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 eulerAngles() const { return math::ToEuler(rotation()); }
+    /// Product of the scales down to this object; exact for unrotated or uniformly scaled parents.
+    Vec3 lossyScale() const;
+    void SetPosition(const Vec3& p);
+    void SetRotation(const Quat& q);
+    void SetEulerAngles(const Vec3& degrees) { SetRotation(math::FromEuler(degrees)); }
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
+
+    Vec3 forward() const { return rotation() * math::Forward(); }
+    Vec3 up() const { return rotation() * math::Up(); }
+    Vec3 right() const { return rotation() * math::Right(); }
+
+    Vec3 TransformPoint(const Vec3& local) const;
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
+
+    /// Turns so that +z points at the target and +y leans towards up. Facing one's own position keeps the
+    /// rotation as it is.
+    void LookAt(const Vec3& target, const Vec3& up = math::Up());
+    void Translate(const Vec3& worldDelta) { SetPosition(position() + worldDelta); }
+    void Rotate(const Vec3& localEulerDegrees) { SetLocalRotation(m_localRotation * math::FromEuler(localEulerDegrees)); }
+
+    Transform* parent() const;
+    /// Re-parents; with worldPositionStays the object keeps its world position and rotation.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    const std::vector<GameObject*>& children() const { return m_children; }
+    int childCount() const { return static_cast<int>(m_children.size()); }
+    Transform& GetChild(int index) const;
+    Transform* Find(std::string_view childName) const;
+    bool IsChildOf(const Transform& ancestor) const;
+
+    /// Changes on every write to this transform or to any ancestor; lets observers skip unchanged bodies.
+    uint64_t Version() const;
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    void Touch();
+
+    GameObject& m_owner;
+    GameObject* m_parent = nullptr;
+    std::vector<GameObject*> m_children;
+    Vec3 m_localPosition{0};
+    Quat m_localRotation{1, 0, 0, 0};
+    Vec3 m_localScale{1};
+    uint64_t m_version = 0;
+};
+
+}  // namespace platform

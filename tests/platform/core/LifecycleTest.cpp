@@ -1,0 +1,199 @@
+#include "Probe.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using Log = std::vector<std::string>;
+
+namespace {
+
+std::vector<std::string> Filter(const Log& log, std::string_view hook) {
+    std::vector<std::string> out;
+    for (auto& l : log)
+        if (l.ends_with(hook)) out.push_back(l);
+    return out;
+}
+
+size_t IndexOf(const Log& log, const std::string& entry) {
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i] == entry) return i;
+    return log.size();
+}
+
+}  // namespace
+
+TEST(Lifecycle, EveryCreationStepOfABuildRunsBeforeAnyStartStep) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    scene.Build([&](Scene& s) {
+        s.CreateObject("a").AddComponent<Probe>(log, "a");
+        s.CreateObject("b").AddComponent<Probe>(log, "b");
+        EXPECT_TRUE(log.empty()) << "creation steps must wait for the build to finish";
+    });
+    EXPECT_EQ(log, (Log{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
+    scene.Frame(1 / 60.f);
+    EXPECT_EQ(Filter(log, "Start"), (Log{"a.Start", "b.Start"}));
+}
+
+TEST(Lifecycle, StartRunsBeforeTheFirstFixedStepAndFrame) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    auto& p = scene.CreateObject("a").AddComponent<Probe>(log, "a");
+    p.recordFrames = true;
+    scene.Frame(0.02f);
+    EXPECT_EQ(log, (Log{"a.Awake", "a.OnEnable", "a.Start", "a.FixedUpdate", "a.Update"}));
+}
+
+TEST(Lifecycle, CopyMadeWhileActiveIsCreatedAndEnabledInsideTheCall) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    Template t = [&](Scene& s) -> GameObject& {
+        auto& root = s.CreateObject("copy");
+        root.AddComponent<Probe>(log, "copy");
+        s.CreateObject("child", &root.transform()).AddComponent<Probe>(log, "child");
+        return root;
+    };
+    scene.Instantiate(t);
+    EXPECT_EQ(log, (Log{"copy.Awake", "copy.OnEnable", "child.Awake", "child.OnEnable"}));
+}
+
+TEST(Lifecycle, CopiesMadeDuringASceneBuildJoinItsCreationPass) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    Template t = [&](Scene& s) -> GameObject& {
+        auto& o = s.CreateObject("copy");
+        o.AddComponent<Probe>(log, "copy");
+        return o;
+    };
+    scene.Build([&](Scene& s) {
+        s.CreateObject("first").AddComponent<Probe>(log, "first");
+        s.Instantiate(t);
+        EXPECT_TRUE(log.empty());
+    });
+    EXPECT_EQ(Filter(log, "Awake"), (Log{"first.Awake", "copy.Awake"}));
+}
+
+TEST(Lifecycle, ObjectHiddenRightAfterCreationStartsWhenFirstShown) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    auto& o = scene.CreateObject("tree");
+    auto& p = o.AddComponent<Probe>(log, "tree");
+    o.SetActive(false);
+    for (int i = 0; i < 5; ++i) scene.Frame(0.02f);
+    EXPECT_EQ(Filter(log, "Start"), Log{});
+    EXPECT_EQ(p.fixedUpdates + p.updates, 0);
+    o.SetActive(true);
+    p.recordFrames = true;
+    scene.Frame(0.02f);
+    EXPECT_LT(IndexOf(log, "tree.Start"), IndexOf(log, "tree.FixedUpdate"));
+}
+
+TEST(Lifecycle, ObjectBuiltHiddenIsCreatedOnlyWhenFirstShown) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    GameObject* hidden = nullptr;
+    scene.Build([&](Scene& s) {
+        hidden = &s.CreateObject("upper");
+        hidden->AddComponent<Probe>(log, "upper");
+        hidden->SetActive(false);
+    });
+    scene.Frame(0.02f);
+    EXPECT_TRUE(log.empty());
+    hidden->SetActive(true);
+    EXPECT_EQ(log, (Log{"upper.Awake", "upper.OnEnable"}));
+}
+
+TEST(Lifecycle, HidingAndShowingRunDisableAndEnableDownTheTree) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    auto& parent = scene.CreateObject("parent");
+    parent.AddComponent<Probe>(log, "parent");
+    auto& child = scene.CreateObject("child", &parent.transform());
+    child.AddComponent<Probe>(log, "child");
+    auto& hiddenChild = scene.CreateObject("hiddenChild", &parent.transform());
+    hiddenChild.AddComponent<Probe>(log, "hiddenChild");
+    hiddenChild.SetActive(false);
+    log.clear();
+
+    parent.SetActive(false);
+    EXPECT_EQ(log, (Log{"parent.OnDisable", "child.OnDisable"}));
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    log.clear();
+    parent.SetActive(false);  // no change, no hooks
+    EXPECT_TRUE(log.empty());
+    parent.SetActive(true);
+    EXPECT_EQ(log, (Log{"parent.OnEnable", "child.OnEnable"}));
+    EXPECT_FALSE(hiddenChild.activeInHierarchy());
+}
+
+TEST(Lifecycle, SwitchingAComponentRunsItsOwnHooksOnly) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    auto& o = scene.CreateObject("o");
+    auto& a = o.AddComponent<Probe>(log, "a");
+    o.AddComponent<Probe>(log, "b");
+    log.clear();
+    a.SetEnabled(false);
+    a.SetEnabled(false);
+    EXPECT_EQ(log, Log{"a.OnDisable"});
+    scene.Frame(0.02f);
+    EXPECT_EQ(a.updates, 0);
+    a.SetEnabled(true);
+    EXPECT_EQ(log.back(), "a.OnEnable");
+}
+
+TEST(Lifecycle, DestroyWaitsForTheEndOfTheFrameAndImmediateDoesNot) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    auto& late = scene.CreateObject("late");
+    late.AddComponent<Probe>(log, "late");
+    auto& now = scene.CreateObject("now");
+    now.AddComponent<Probe>(log, "now");
+    Ref<GameObject> lateRef = &late, nowRef = &now;
+    scene.Frame(0.02f);
+    log.clear();
+
+    scene.Destroy(late);
+    EXPECT_TRUE(lateRef) << "a plain destroy keeps the object until the end of the frame";
+    scene.DestroyImmediate(now);
+    EXPECT_FALSE(nowRef);
+    EXPECT_EQ(log, (Log{"now.OnDisable", "now.OnDestroy"}));
+    scene.Frame(0.02f);
+    EXPECT_FALSE(lateRef);
+    EXPECT_EQ(log, (Log{"now.OnDisable", "now.OnDestroy", "late.OnDisable", "late.OnDestroy"}));
+}
+
+TEST(Lifecycle, DestroyingAParentDestroysItsChildren) {
+    Scene scene;
+    auto& parent = scene.CreateObject("parent");
+    auto& child = scene.CreateObject("child", &parent.transform());
+    Ref<GameObject> childRef = &child;
+    Ref<Component> componentRef = &child.AddComponent<Component>();
+    scene.DestroyImmediate(parent);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(componentRef);
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+}
+
+TEST(Lifecycle, FixedStepsFollowGameTimeAndAreCapped) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    auto& p = scene.CreateObject("o").AddComponent<Probe>(log, "o");
+    for (int i = 0; i < 60; ++i) scene.Frame(1 / 60.f);
+    EXPECT_EQ(p.fixedUpdates, 50) << "one second at 0.02 s per step";
+    EXPECT_EQ(p.updates, 60);
+    scene.Frame(10.0f);  // a long stall does not spiral
+    EXPECT_EQ(p.fixedUpdates, 50 + scene.maxFixedStepsPerFrame);
+}
+
+TEST(Lifecycle, FindsOnlyShownObjectsUnlessAskedForHiddenOnes) {
+    Log log;  // outlives the scene, whose teardown still logs
+    Scene scene;
+    auto& o = scene.CreateObject("o");
+    auto& p = o.AddComponent<Probe>(log, "o");
+    o.SetActive(false);
+    EXPECT_EQ(scene.FindObjectOfType<Probe>(), nullptr);
+    EXPECT_EQ(scene.FindObjectOfType<Probe>(true), &p);
+    EXPECT_EQ(scene.Find("o"), nullptr);
+}

@@ -1,0 +1,121 @@
+#include "platform/core/Scene.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+}  // namespace
+
+TEST(Transform, YawZeroFacesPlusZAndNinetyFacesPlusX) {
+    struct Case {
+        float yaw;
+        Vec3 forward;
+    };
+    for (Case c : {Case{0, {0, 0, 1}}, Case{90, {1, 0, 0}}, Case{180, {0, 0, -1}}, Case{-90, {-1, 0, 0}}}) {
+        SCOPED_TRACE(c.yaw);
+        ExpectNear(math::FromEuler({0, c.yaw, 0}) * math::Forward(), c.forward);
+    }
+}
+
+TEST(Transform, EulerAnglesRoundTrip) {
+    for (Vec3 e : {Vec3(0, 45, 0), Vec3(30, 200, 10), Vec3(350, 10, 0), Vec3(0, 0, 90)}) {
+        Vec3 back = math::ToEuler(math::FromEuler(e));
+        ExpectNear(math::FromEuler(back) * math::Forward(), math::FromEuler(e) * math::Forward());
+        ExpectNear(math::FromEuler(back) * math::Up(), math::FromEuler(e) * math::Up());
+    }
+    ExpectNear(math::ToEuler(math::FromEuler({0, 270, 0})), {0, 270, 0}, 1e-3f);
+}
+
+TEST(Transform, WorldValuesComposeThroughParents) {
+    Scene scene;
+    auto& parent = scene.CreateObject("parent");
+    parent.transform().SetPosition({10, 0, 0});
+    parent.transform().SetEulerAngles({0, 90, 0});
+    auto& child = scene.CreateObject("child", &parent.transform());
+    child.transform().SetLocalPosition({0, 1, 2});
+    ExpectNear(child.transform().position(), {12, 1, 0});
+    ExpectNear(child.transform().forward(), {1, 0, 0});
+    child.transform().SetPosition({10, 0, 5});
+    ExpectNear(child.transform().localPosition(), {-5, 0, 0});
+}
+
+TEST(Transform, ReparentingKeepsOrDropsTheWorldPlace) {
+    Scene scene;
+    auto& parent = scene.CreateObject("parent");
+    parent.transform().SetPosition({0, 5, 0});
+    auto& kept = scene.CreateObject("kept");
+    kept.transform().SetPosition({1, 0, 0});
+    kept.transform().SetParent(&parent.transform(), true);
+    ExpectNear(kept.transform().position(), {1, 0, 0});
+    ExpectNear(kept.transform().localPosition(), {1, -5, 0});
+
+    auto& moved = scene.CreateObject("moved");
+    moved.transform().SetPosition({1, 0, 0});
+    moved.transform().SetParent(&parent.transform(), false);
+    ExpectNear(moved.transform().position(), {1, 5, 0});
+
+    kept.transform().SetParent(nullptr, true);
+    ExpectNear(kept.transform().position(), {1, 0, 0});
+    EXPECT_EQ(parent.transform().childCount(), 1);
+}
+
+TEST(Transform, ReparentingUnderADescendantIsRefused) {
+    Scene scene;
+    auto& a = scene.CreateObject("a");
+    auto& b = scene.CreateObject("b", &a.transform());
+    a.transform().SetParent(&b.transform());
+    EXPECT_EQ(a.transform().parent(), nullptr);
+    EXPECT_EQ(b.transform().parent(), &a.transform());
+}
+
+TEST(Transform, LookAtTurnsPlusZTowardsTheTargetWithUpKept) {
+    Scene scene;
+    auto& o = scene.CreateObject("o");
+    o.transform().SetPosition({1, 0, 1});
+    o.transform().LookAt({4, 0, 1});
+    ExpectNear(o.transform().forward(), {1, 0, 0});
+    ExpectNear(o.transform().up(), {0, 1, 0});
+    o.transform().LookAt({1, 5, 1 + 1e-3f}, {0, 0, 1});
+    ExpectNear(o.transform().forward(), math::Normalized({0, 5, 1e-3f}));
+}
+
+TEST(Transform, LookingAtOwnPositionKeepsTheRotation) {
+    Scene scene;
+    auto& o = scene.CreateObject("o");
+    o.transform().SetEulerAngles({0, 30, 0});
+    Quat before = o.transform().rotation();
+    o.transform().LookAt(o.transform().position());
+    EXPECT_FLOAT_EQ(glm::dot(before, o.transform().rotation()), 1.0f);
+}
+
+TEST(Transform, HidingAParentHidesTheChildInTheHierarchyOnly) {
+    Scene scene;
+    auto& parent = scene.CreateObject("parent");
+    auto& child = scene.CreateObject("child", &parent.transform());
+    parent.SetActive(false);
+    EXPECT_TRUE(child.activeSelf());
+    EXPECT_FALSE(child.activeInHierarchy());
+    child.transform().SetParent(nullptr);
+    EXPECT_TRUE(child.activeInHierarchy()) << "leaving a hidden parent shows the child";
+}
+
+TEST(Math, NumbersBehaveAsTheGameExpects) {
+    EXPECT_EQ(math::RoundToInt(2.5f), 2);
+    EXPECT_EQ(math::RoundToInt(3.5f), 4);
+    EXPECT_EQ(math::RoundToInt(-0.5f), 0);
+    EXPECT_EQ(math::Clamp(5, 10, 0), 10) << "below the minimum wins even when min > max";
+    ExpectNear(math::MoveTowards({0, 0, 0}, {1, 0, 0}, 5), {1, 0, 0});
+    ExpectNear(math::MoveTowards({0, 0, 0}, {10, 0, 0}, 2), {2, 0, 0});
+    EXPECT_EQ(math::Normalized({1e-6f, 0, 0}), Vec3(0));
+    EXPECT_TRUE(math::NearlyEqual({0, 0, 0}, {5e-6f, 0, 0}));
+    EXPECT_FLOAT_EQ(math::Lerp(0, 10, 2), 10);
+    EXPECT_EQ(math::SaturatingAdd(INT32_MAX, 1), INT32_MAX);
+}
