@@ -1,0 +1,33 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+/// What the command line asked for.
+struct Options {
+    bool headless = false;
+    bool dumpCourse = false;
+    std::optional<int> level;      // stored as the saved level before the first run
+    std::string dataDir;           // empty: the user's data folder
+    std::string contentDir;        // empty: the content folder of the build
+    double seconds = 10.0;         // game time of a plain headless run
+    double frameTime = 1.0 / 60.0;
+};
+
+/// Result of reading the command line: either options to run with, or an exit code with the text to print
+/// (help on standard output, a clear error on standard error).
+struct ParseResult {
+    std::optional<Options> options;
+    int exitCode = 0;
+    std::string out;
+    std::string err;
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+/// Exit codes other tools rely on.
+enum ExitCode { kExitOk = 0, kExitRaceUnfinished = 1, kExitBadCommandLine = 2, kExitBrokenContent = 3 };
+
+}  // namespace app

@@ -1,0 +1,64 @@
+#include "app/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+using app::ParseOptions;
+
+TEST(Options, BadCommandLinesExitWithTwoAndAClearMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--level", "0"}, "--level"},
+        {{"--level", "-5"}, "--level"},
+        {{"--level", "seven"}, "--level"},
+        {{"--level", "99999999999"}, "--level"},
+        {{"--level"}, "--level"},
+        {{"--frame-time", "0"}, "--frame-time"},
+        {{"--content", "/no/such/folder"}, "/no/such/folder"},
+        {{"stray"}, "stray"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        auto r = ParseOptions(c.args);
+        EXPECT_FALSE(r.options);
+        EXPECT_EQ(r.exitCode, app::kExitBadCommandLine);
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST(Options, HelpListsTheOptionsAndSucceeds) {
+    auto r = ParseOptions({"--help"});
+    EXPECT_FALSE(r.options);
+    EXPECT_EQ(r.exitCode, app::kExitOk);
+    for (const char* flag : {"--headless", "--level", "--data-dir", "--content", "--dump-course"})
+        EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
+}
+
+TEST(Options, GoodCommandLineIsRead) {
+    auto r = ParseOptions({"--headless", "--level", "7", "--data-dir", "/tmp/x", "--seconds", "3"});
+    ASSERT_TRUE(r.options);
+    EXPECT_TRUE(r.options->headless);
+    EXPECT_EQ(r.options->level, 7);
+    EXPECT_EQ(r.options->dataDir, "/tmp/x");
+    EXPECT_DOUBLE_EQ(r.options->seconds, 3);
+    EXPECT_FALSE(ParseOptions({}).options->level) << "no --level leaves the saved level alone";
+}
+
+TEST(Options, TheBinaryExitsWithTwoOnAnUnknownOption) {
+    std::string cmd = std::string(STACKWOOD_GAME_BINARY) + " --no-such-flag 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(out.find("--no-such-flag"), std::string::npos);
+}
