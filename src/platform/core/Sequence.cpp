@@ -28,11 +28,11 @@ uint64_t SequenceScheduler::Start(Sequence sequence, GameObject& host, const Com
     task->leaf = h;
     detail::SequenceTask& ref = *task;
     m_tasks.push_back(std::move(task));
-    Run(ref);
-    return ref.done || ref.cancelled ? 0 : ref.id;
+    uint64_t id = ref.id;
+    return Run(ref) ? id : 0;
 }
 
-void SequenceScheduler::Run(detail::SequenceTask& task) {
+bool SequenceScheduler::Run(detail::SequenceTask& task) {
     task.kind = detail::WaitKind::None;
     task.running = true;
     ++m_resumeDepth;
@@ -45,7 +45,9 @@ void SequenceScheduler::Run(detail::SequenceTask& task) {
         task.top = {};
         task.leaf = {};
     }
-    if (m_resumeDepth == 0) Compact();
+    bool alive = !task.cancelled;
+    if (m_resumeDepth == 0) Compact();  // may free the task
+    return alive;
 }
 
 void SequenceScheduler::Cancel(detail::SequenceTask& task) {

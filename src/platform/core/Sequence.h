@@ -148,7 +148,8 @@ private:
     template <class W>
     friend struct Sequence::WaitAwaiter;
 
-    void Run(detail::SequenceTask& task);
+    /// Resumes the task; false when it ended or was stopped (and may be freed already).
+    bool Run(detail::SequenceTask& task);
     void Cancel(detail::SequenceTask& task);
     void Compact();
 
