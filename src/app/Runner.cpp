@@ -1,11 +1,15 @@
 #include "app/Runner.h"
 
+#include "platform/services/SocialClient.h"
+
 #include <cmath>
 
 namespace app {
 
 void Runner::Step() {
     if (input) input(m_scene);
+    // Outside clients finish their work between frames, on the game thread.
+    platform::SocialClient::Instance().Pump();
     m_scene.Frame(static_cast<float>(m_frameTime));
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/audio/AudioClip.h"
+
+namespace platform {
+
+class RecordingAudio;
+
+/// Where one-shots end up: the recorder in headless runs and tests, the audio device in the window.
+/// A back end mixes: a new one-shot never cuts off one still sounding.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    /// `volume` in 0..1.
+    virtual void Play(const AudioClip& clip, float volume) = 0;
+
+    /// The back end every effects source plays on; the built-in recorder until another is set.
+    static AudioBackend& Current();
+    /// The caller keeps `backend` alive; null goes back to the built-in recorder.
+    static void SetCurrent(AudioBackend* backend);
+    static RecordingAudio& BuiltInRecorder();
+};
+
+}  // namespace platform

@@ -1,0 +1,447 @@
+#include "platform/store/Store.h"
+
+#include <sqlite3.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+// Long enough to ride out another instance's write, short enough not to freeze a frame for long.
+constexpr int kBusyTimeoutMs = 250;
+constexpr int kOpenBusyTimeoutMs = 2000;
+
+void Report(const std::string& message) { std::fprintf(stderr, "stackwood: %s\n", message.c_str()); }
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
+    return fs::path(path.string() + std::string(suffix));
+}
+
+constexpr std::string_view kCompanions[] = {"-wal", "-shm"};
+
+bool Exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+int ClampToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+// Runs one statement that returns at most a text row; the row's first column lands in `firstColumn`.
+int RunStatement(sqlite3* db, const char* sql, std::string* firstColumn = nullptr) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW && firstColumn) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        *firstColumn = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+enum class OpenOutcome { Ready, Damaged, Unusable };
+
+struct OpenResult {
+    OpenOutcome outcome = OpenOutcome::Ready;
+    sqlite3* db = nullptr;
+    std::string problem;
+};
+
+// Busy or full are troubles of the moment, not of the file: such a file is left where it is.
+OpenOutcome Classify(int rc) {
+    int primary = rc & 0xff;
+    bool momentary = primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
+                     primary == SQLITE_NOMEM;
+    return momentary ? OpenOutcome::Unusable : OpenOutcome::Damaged;
+}
+
+// Checks the table against `kv(key TEXT PRIMARY KEY, value INTEGER)`.
+bool HasExpectedColumns(sqlite3* db, std::string& problem) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA table_info(kv)", -1, &statement, nullptr) != SQLITE_OK) {
+        problem = ErrorText(db);
+        return false;
+    }
+    bool key = false, value = false;
+    int columns = 0;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        ++columns;
+        auto text = [&](int column) {
+            const unsigned char* t = sqlite3_column_text(statement, column);
+            std::string s = t ? reinterpret_cast<const char*>(t) : "";
+            std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+            return s;
+        };
+        std::string name = text(1), type = text(2);
+        int primaryKey = sqlite3_column_int(statement, 5);
+        if (name == "KEY" && type == "TEXT" && primaryKey == 1) key = true;
+        if (name == "VALUE" && type == "INTEGER" && primaryKey == 0) value = true;
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) {
+        problem = ErrorText(db);
+        return false;
+    }
+    if (columns != 2 || !key || !value) {
+        problem = "its kv table has other columns than (key TEXT PRIMARY KEY, value INTEGER)";
+        return false;
+    }
+    return true;
+}
+
+// SQLite opens the journals of anything that looks like a database; garbage is caught before that.
+std::string HeaderProblem(const fs::path& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::string("it cannot be read: ") + std::strerror(errno);
+    char header[100];
+    std::size_t read = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    if (read == 0) return {};
+    static constexpr char kMagic[] = "SQLite format 3";
+    if (read < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        return "it is not an SQLite database";
+    if (read < sizeof header) return "its header is cut short";
+    return {};
+}
+
+// Opens the file and makes sure it is a healthy store, creating the table in a new or empty file.
+// Nothing is written to an existing file before it has passed every check, so a damaged one moves
+// aside exactly as it was found.
+OpenResult OpenChecked(const fs::path& path) {
+    OpenResult result;
+    auto fail = [&](OpenOutcome outcome, std::string problem) {
+        if (result.db) sqlite3_close(result.db);
+        result.db = nullptr;
+        result.outcome = outcome;
+        result.problem = std::move(problem);
+        return result;
+    };
+
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(path, ec);
+    if (fs::exists(status)) {
+        if (fs::is_directory(status)) return fail(OpenOutcome::Damaged, "it is a folder, not a save file");
+        if (fs::is_symlink(status)) status = fs::status(path, ec);
+        if (!fs::is_regular_file(status)) return fail(OpenOutcome::Damaged, "it is not a regular file");
+        if (std::string problem = HeaderProblem(path); !problem.empty())
+            return fail(OpenOutcome::Damaged, problem);
+    } else {
+        // The index is rebuilt from the journal and an empty journal holds nothing: both can go.
+        fs::path journal = WithSuffix(path, "-wal");
+        std::uintmax_t journalSize = fs::file_size(journal, ec);
+        if (!ec && journalSize > 0)
+            return fail(OpenOutcome::Damaged,
+                        "its journal " + Quoted(journal) + " is there but the file itself is missing");
+        if (!ec) fs::remove(journal, ec);
+        fs::remove(WithSuffix(path, "-shm"), ec);
+    }
+
+    int rc = sqlite3_open_v2(path.c_str(), &result.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    sqlite3_extended_result_codes(result.db, 1);
+    sqlite3_busy_timeout(result.db, kOpenBusyTimeoutMs);
+    // Closing would otherwise fold the journal into a file that failed its checks.
+    sqlite3_db_config(result.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    std::string check;
+    rc = RunStatement(result.db, "PRAGMA quick_check", &check);
+    if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    if (check != "ok") return fail(OpenOutcome::Damaged, "integrity check failed: " + check);
+
+    std::string kvType, otherObjects;
+    rc = RunStatement(result.db, "SELECT type FROM sqlite_master WHERE name = 'kv'", &kvType);
+    if (rc == SQLITE_OK)
+        rc = RunStatement(result.db, "SELECT count(*) FROM sqlite_master WHERE name <> 'kv'", &otherObjects);
+    if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    if (kvType.empty()) {
+        if (otherObjects != "0") return fail(OpenOutcome::Damaged, "it holds other tables but no kv table");
+        rc = RunStatement(result.db, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER)");
+        if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    } else if (kvType != "table") {
+        return fail(OpenOutcome::Damaged, "its kv entry is a " + kvType + ", not a table");
+    } else if (std::string problem; !HasExpectedColumns(result.db, problem)) {
+        return fail(OpenOutcome::Damaged, problem);
+    }
+
+    std::string mode;
+    rc = RunStatement(result.db, "PRAGMA journal_mode=WAL", &mode);
+    if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    // With the WAL journal every commit survives a crash of the game; only a power cut may take the
+    // last few back. Syncing the disk at each commit would stall the frames that count coins up.
+    rc = RunStatement(result.db, "PRAGMA synchronous=NORMAL");
+    if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    sqlite3_db_config(result.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    sqlite3_busy_timeout(result.db, kBusyTimeoutMs);
+    return result;
+}
+
+// Renames the file and its journals to `<file>.damaged-<n>` with the first n that is still free.
+bool MoveAside(const fs::path& path, fs::path& aside, std::string& problem) {
+    for (int n = 1;; ++n) {
+        aside = WithSuffix(path, ".damaged-" + std::to_string(n));
+        bool taken = Exists(aside);
+        for (std::string_view suffix : kCompanions) taken = taken || Exists(WithSuffix(aside, suffix));
+        if (!taken) break;
+    }
+    std::error_code ec;
+    if (Exists(path)) {
+        fs::rename(path, aside, ec);
+        if (ec) {
+            problem = ec.message();
+            return false;
+        }
+    }
+    // A stale journal left beside a fresh file would be replayed into it.
+    for (std::string_view suffix : kCompanions) {
+        if (!Exists(WithSuffix(path, suffix))) continue;
+        fs::rename(WithSuffix(path, suffix), WithSuffix(aside, suffix), ec);
+        if (ec) {
+            problem = "moving " + Quoted(WithSuffix(path, suffix)) + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<Store>& CurrentSlot() {
+    static std::unique_ptr<Store> current;
+    return current;
+}
+
+}  // namespace
+
+fs::path DefaultDataDir() {
+    // Relative values are to be ignored, as for every XDG variable.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+        return fs::path(xdg) / "stackwood";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local/share/stackwood";
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir)
+        return fs::path(user->pw_dir) / ".local/share/stackwood";
+    return fs::path("stackwood-data");
+}
+
+std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
+    std::error_code ec;
+    if (dataDir.empty()) {
+        Report("no data folder was given; progress is kept in memory only and is lost when the game closes");
+        return OpenInMemory();
+    }
+    fs::create_directories(dataDir, ec);
+    if (!fs::is_directory(dataDir)) {
+        std::string reason = ec ? ec.message() : "it is not a folder";
+        Report("cannot use the data folder " + Quoted(dataDir) + " (" + reason +
+               "); progress is kept in memory only and is lost when the game closes");
+        return OpenInMemory();
+    }
+
+    fs::path path = dataDir / FileName;
+    OpenResult opened = OpenChecked(path);
+    if (opened.outcome == OpenOutcome::Damaged) {
+        fs::path aside;
+        std::string problem;
+        if (!MoveAside(path, aside, problem)) {
+            Report("the save file " + Quoted(path) + " is damaged (" + opened.problem +
+                   ") and could not be moved aside (" + problem +
+                   "); it is left untouched and progress is kept in memory only");
+            return OpenInMemory();
+        }
+        std::string moved = Exists(aside) ? "moved it to " + Quoted(aside)
+                                          : "moved its journal to " + Quoted(WithSuffix(aside, "-wal"));
+        Report("the save file " + Quoted(path) + " is damaged (" + opened.problem + "); " + moved +
+               " and started a fresh save");
+        opened = OpenChecked(path);
+    }
+    if (opened.outcome != OpenOutcome::Ready) {
+        Report("cannot use the save file " + Quoted(path) + " (" + opened.problem +
+               "); progress is kept in memory only and is lost when the game closes");
+        return OpenInMemory();
+    }
+    return std::unique_ptr<Store>(new Store(opened.db, dataDir, path));
+}
+
+std::unique_ptr<Store> Store::OpenInMemory() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK ||
+        RunStatement(db, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER)") != SQLITE_OK) {
+        // Only an exhausted process gets here; there is nothing sensible left to run on.
+        Report("cannot create an in-memory store: " + ErrorText(db));
+        std::abort();
+    }
+    return std::unique_ptr<Store>(new Store(db, {}, {}));
+}
+
+Store& Store::Current() {
+    std::unique_ptr<Store>& current = CurrentSlot();
+    if (!current) {
+        Report("no data folder was chosen; progress is kept in memory only and is lost when the game closes");
+        current = OpenInMemory();
+    }
+    return *current;
+}
+
+Store& Store::UseDataDir(const fs::path& dataDir) {
+    CurrentSlot() = Open(dataDir);
+    return *CurrentSlot();
+}
+
+std::unique_ptr<Store> Store::SetCurrent(std::unique_ptr<Store> store) {
+    return std::exchange(CurrentSlot(), std::move(store));
+}
+
+Store::Store(sqlite3* db, fs::path dataDir, fs::path path)
+    : m_db(db), m_dataDir(std::move(dataDir)), m_path(std::move(path)) {
+    struct stat info {};
+    if (!m_path.empty() && ::stat(m_path.c_str(), &info) == 0) {
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
+}
+
+Store::~Store() {
+    if (!m_unsaved.empty() && !Flush()) {
+        std::string lost;
+        for (const auto& [key, value] : m_unsaved)
+            lost += "\n  \"" + key + "\" = " + (value ? std::to_string(*value) : "(deleted)");
+        Report(std::to_string(m_unsaved.size()) + " change(s) could not be saved to " + Quoted(m_path) + ":" +
+               lost);
+    }
+    sqlite3_close(m_db);
+}
+
+int Store::GetInt(std::string_view key, int defaultValue) const {
+    if (auto pending = m_unsaved.find(key); pending != m_unsaved.end())
+        return pending->second.value_or(defaultValue);
+    std::optional<std::int64_t> stored = Read(key);
+    return stored ? ClampToInt(*stored) : defaultValue;
+}
+
+bool Store::HasKey(std::string_view key) const {
+    if (auto pending = m_unsaved.find(key); pending != m_unsaved.end()) return pending->second.has_value();
+    return Read(key).has_value();
+}
+
+void Store::SetInt(std::string_view key, int value) { Write(key, value); }
+
+void Store::DeleteKey(std::string_view key) { Write(key, std::nullopt); }
+
+std::optional<std::int64_t> Store::Read(std::string_view key) const {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "SELECT value FROM kv WHERE key = ?1", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(statement);
+    }
+    std::optional<std::int64_t> result;
+    bool badValue = false;
+    if (rc == SQLITE_ROW) {
+        switch (sqlite3_column_type(statement, 0)) {
+        case SQLITE_INTEGER: result = sqlite3_column_int64(statement, 0); break;
+        case SQLITE_FLOAT: {
+            double value = std::round(sqlite3_column_double(statement, 0));
+            result = static_cast<std::int64_t>(std::clamp<double>(value, std::numeric_limits<int>::min(),
+                                                                  std::numeric_limits<int>::max()));
+            break;
+        }
+        default: badValue = true; break;
+        }
+    } else if (rc != SQLITE_DONE && !m_readFailureReported) {
+        m_readFailureReported = true;
+        Report("cannot read from " + Quoted(m_path) + " (" + ErrorText(m_db) +
+               "); keys that cannot be read count as absent");
+    }
+    sqlite3_finalize(statement);
+    if (badValue && m_badValueReported.emplace(key).second) {
+        Report("the save file " + Quoted(m_path) + " holds something other than a number under the key \"" +
+               std::string(key) + "\"; it reads as absent");
+    }
+    return result;
+}
+
+bool Store::FileStillThere() const {
+    if (m_path.empty()) return true;
+    struct stat info {};
+    return ::stat(m_path.c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode;
+}
+
+void Store::Write(std::string_view key, std::optional<int> value) {
+    m_unsaved.insert_or_assign(std::string(key), value);
+    Flush();
+}
+
+// Saves every kept change in one transaction, so a write that works again also saves the earlier ones.
+bool Store::Flush() {
+    if (!FileStillThere()) {
+        ReportWriteFailure("the file was removed or replaced while the game ran");
+        return false;
+    }
+    if (RunStatement(m_db, "BEGIN IMMEDIATE") != SQLITE_OK) {
+        ReportWriteFailure(ErrorText(m_db));
+        return false;
+    }
+    for (const auto& [pendingKey, pendingValue] : m_unsaved) {
+        if (!ExecuteWrite(pendingKey, pendingValue)) {
+            std::string reason = ErrorText(m_db);
+            RunStatement(m_db, "ROLLBACK");
+            ReportWriteFailure(reason);
+            return false;
+        }
+    }
+    if (RunStatement(m_db, "COMMIT") != SQLITE_OK) {
+        std::string reason = ErrorText(m_db);
+        RunStatement(m_db, "ROLLBACK");
+        ReportWriteFailure(reason);
+        return false;
+    }
+    if (m_writeFailureReported) {
+        Report("saving to " + Quoted(m_path) + " works again; the changes kept in memory are saved");
+        m_writeFailureReported = false;
+    }
+    m_unsaved.clear();
+    return true;
+}
+
+bool Store::ExecuteWrite(std::string_view key, std::optional<int> value) {
+    const char* sql =
+        value ? "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)" : "DELETE FROM kv WHERE key = ?1";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (value) sqlite3_bind_int64(statement, 2, *value);
+    int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+void Store::ReportWriteFailure(const std::string& reason) {
+    if (m_writeFailureReported) return;
+    m_writeFailureReported = true;
+    Report("cannot save to " + Quoted(m_path) + " (" + reason +
+           "); changes are kept in memory and saved as soon as writing works again");
+}
+
+}  // namespace platform
