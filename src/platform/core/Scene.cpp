@@ -39,6 +39,14 @@ void Scene::AddSystem(std::type_index key, std::unique_ptr<SceneSystem> system) 
                      [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
 }
 
+std::vector<SceneSystem*> Scene::SystemsSnapshot() const {
+    // A system made inside another system's hook joins at the next hook, never halfway through a pass.
+    std::vector<SceneSystem*> out;
+    out.reserve(m_systems.size());
+    for (auto& sys : m_systems) out.push_back(sys.get());
+    return out;
+}
+
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     auto owned = std::make_unique<GameObject>(*this, std::move(name));
     GameObject& o = *owned;
@@ -217,7 +225,7 @@ void Scene::Frame(float dt) {
         RunFixedUpdates();
         // Waits begun in FixedUpdate end after this step; waits begun in its trigger reports, after the next.
         ++m_sequences.fixedStep;
-        for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FixedStep(m_fixedDelta);
+        for (SceneSystem* sys : SystemsSnapshot()) sys->FixedStep(m_fixedDelta);
         m_sequences.ResumeFixedStepWaiters();
     }
     if (steps == maxFixedStepsPerFrame && m_fixedAccumulator > m_fixedDelta) m_fixedAccumulator = 0;
@@ -225,7 +233,7 @@ void Scene::Frame(float dt) {
     RunStarts();
     RunUpdates();
     m_sequences.ResumeFrameWaiters();
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->LateFrame(dt);
+    for (SceneSystem* sys : SystemsSnapshot()) sys->LateFrame(dt);
     FlushDestroyed();
     m_inFrame = false;
     if (m_pendingLoad >= 0) {
@@ -316,7 +324,7 @@ void Scene::LoadScene(int number) {
 }
 
 void Scene::Unload() {
-    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->BeforeUnload();
+    for (SceneSystem* sys : SystemsSnapshot()) sys->BeforeUnload();
     std::vector<Ref<GameObject>> roots;
     for (auto& o : m_objects)
         if (o && !o->transform().parent() && !o->m_surviveReload) roots.emplace_back(o.get());

@@ -133,6 +133,7 @@ private:
     };
 
     void AddSystem(std::type_index key, std::unique_ptr<SceneSystem> system);
+    std::vector<SceneSystem*> SystemsSnapshot() const;
     void OnComponentAttached(Component& c);
     void AwakeObject(GameObject& o);
     void RunAwakeAndEnable(Component& c);

@@ -1,0 +1,15 @@
+#include "platform/render/ParticleSystemUpdater.h"
+
+#include "platform/render/ParticleSystem.h"
+
+namespace platform {
+
+void ParticleSystemUpdater::LateFrame(float dt) {
+    for (size_t i = 0; i < m_alive.size(); ++i)
+        if (ParticleSystem* p = m_alive[i].Get()) p->Advance(dt);
+    std::erase_if(m_alive, [](const Ref<ParticleSystem>& r) { return !r || !r->IsAlive(); });
+}
+
+void ParticleSystemUpdater::Add(ParticleSystem& system) { m_alive.emplace_back(&system); }
+
+}  // namespace platform

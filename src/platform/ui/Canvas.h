@@ -1,0 +1,22 @@
+#pragma once
+#include "platform/core/Component.h"
+
+namespace platform {
+
+/// The root of a screen canvas: its object stands for the whole screen, and the UIRects below it are laid
+/// out in canvas units. With scaleWithScreenSize a canvas unit is the screen scaled from the reference
+/// resolution, matching its width (0), its height (1) or a blend between them.
+class Canvas : public Component {
+public:
+    int sortingOrder = 0;  // canvases with a higher order draw on top
+    bool scaleWithScreenSize = true;
+    Vec2 referenceResolution{1080, 1920};
+    float matchWidthOrHeight = 0.5f;
+    /// Pixels per canvas unit when not scaling with the screen size.
+    float scaleFactor = 1;
+
+    /// Pixels per canvas unit for a screen of that size; 1 for settings or sizes that give none.
+    float ScaleFactor(float screenWidth, float screenHeight) const;
+};
+
+}  // namespace platform

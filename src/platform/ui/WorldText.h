@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/ui/TextAlignment.h"
+
+#include <string>
+
+namespace platform {
+
+/// Text in the 3D world at its object's transform, facing along the object's +z (the name tags turn
+/// themselves to the camera).
+class WorldText : public Component {
+public:
+    std::string text;
+    Color color{1, 1, 1, 1};
+    float size = 0.5f;  // height of a line in world units, before the transform's scale
+    TextAlignment alignment = TextAlignment::MiddleCenter;
+};
+
+}  // namespace platform
