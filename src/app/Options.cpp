@@ -12,6 +12,21 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_flag("--headless", o.headless, "Run without a window (the only mode of this build)");
     cli.add_flag("--dump-course", o.dumpCourse,
                  "Build the course of the saved level, print it as one JSON object and exit");
+    cli.add_flag("--autoplay", o.autoplay,
+                 "Play whole races with the autopilot at the joystick and print the results");
+    cli.add_flag("--json", o.json, "Print the results of each race as one JSON object per line");
+    cli.add_flag("--solo", o.solo, "With --autoplay: the AI racers stay where they were placed");
+    cli.add_option("--record", o.recordPath, "With --autoplay: write the input of the race to FILE")
+        ->type_name("FILE");
+    cli.add_option("--replay", o.replayPath, "Play the input written by --record again, headless")
+        ->check(CLI::ExistingFile)
+        ->type_name("FILE");
+    std::string levels;
+    auto* levelsOpt = cli.add_option("--levels", levels, "With --autoplay: one fresh race on each level A to B")
+                          ->type_name("A-B");
+    cli.add_option("--races", o.races, "With --autoplay: K consecutive runs of one game from the saved level")
+        ->check(CLI::Range(1, 1000000))
+        ->type_name("K");
     cli.add_option("--level", o.level, "Store N as the saved level before the first run (1 or more)")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()))
         ->type_name("N");
@@ -22,9 +37,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_option("--seconds", o.seconds, "Game time a plain headless run lasts")
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
-    cli.add_option("--frame-time", o.frameTime, "Fixed frame time of a headless run, in seconds")
-        ->check(CLI::Range(0.001, 0.25))
-        ->capture_default_str();
+    auto* frameOpt = cli.add_option("--frame-time", o.frameTime, "Fixed frame time of a headless run, in seconds")
+                         ->check(CLI::Range(0.001, 0.25))
+                         ->capture_default_str();
+    cli.get_option("--replay")->excludes("--record")->excludes("--levels")->excludes("--races");
+    cli.get_option("--levels")->excludes("--races")->excludes("--record");
+    cli.get_option("--races")->excludes("--record");
 
     ParseResult r;
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes the arguments back to front
@@ -41,6 +59,24 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         r.exitCode = kExitBadCommandLine;
         return r;
     }
+    auto badLine = [&](const std::string& what) {
+        r.err = "game: " + what + "\nRun 'game --help' for the options.\n";
+        r.exitCode = kExitBadCommandLine;
+        return r;
+    };
+    if (levelsOpt->count() > 0) {
+        int a = 0, b = 0;
+        char dash = 0, rest = 0;
+        std::istringstream in(levels);
+        if (!(in >> a >> dash >> b) || dash != '-' || (in >> rest) || a < 1 || b < a)
+            return badLine("--levels: '" + levels + "' is not a range A-B of levels with 1 <= A <= B");
+        o.levels = std::make_pair(a, b);
+    }
+    if ((o.levels || o.races || !o.recordPath.empty() || o.solo || o.json) && !o.autoplay && o.replayPath.empty())
+        return badLine("--levels, --races, --record, --solo and --json go with --autoplay");
+    if (o.dumpCourse && (o.autoplay || !o.replayPath.empty()))
+        return badLine("--dump-course prints the course and exits; it does not go with --autoplay or --replay");
+    o.frameTimeSet = frameOpt->count() > 0;
     r.options = o;
     return r;
 }

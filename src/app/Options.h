@@ -9,11 +9,19 @@ namespace app {
 struct Options {
     bool headless = false;
     bool dumpCourse = false;
+    bool autoplay = false;
+    bool json = false;
+    bool solo = false;
+    std::string recordPath;
+    std::string replayPath;
+    std::optional<std::pair<int, int>> levels;  // --levels A-B
+    std::optional<int> races;                   // --races K
     std::optional<int> level;      // stored as the saved level before the first run
     std::string dataDir;           // empty: the user's data folder
     std::string contentDir;        // empty: the content folder of the build
     double seconds = 10.0;         // game time of a plain headless run
     double frameTime = 1.0 / 60.0;
+    bool frameTimeSet = false;
 };
 
 /// Result of reading the command line: either options to run with, or an exit code with the text to print

@@ -1,5 +1,7 @@
 #include "app/Options.h"
 #include "app/Runner.h"
+#include "content/DumpCourse.h"
+#include "content/GameContent.h"
 #include "platform/store/Store.h"
 
 #include <cstdio>
@@ -16,6 +18,14 @@ int main(int argc, char** argv) {
     platform::Store& store = platform::Store::UseDataDir(o.dataDir.empty() ? platform::DefaultDataDir()
                                                                             : std::filesystem::path(o.dataDir));
     if (o.level) store.SetInt("Halvarin_SAVED_LEVEL", *o.level);
+    if (o.dumpCourse) {
+        try {
+            return content::DumpCourse(o.contentDir.empty() ? content::DefaultContentDir() : o.contentDir, std::cout);
+        } catch (const content::ContentError& e) {
+            std::cerr << "game: broken content: " << e.what() << '\n';
+            return app::kExitBrokenContent;
+        }
+    }
 
     platform::Scene scene;
     app::Runner runner(scene, o.frameTime);

@@ -98,15 +98,16 @@ GameObject& Scene::Instantiate(const Template& t, const Vec3& position, const Qu
 }
 
 void Scene::AwakeObject(GameObject& o) {
-    // Components added by a creation step join the loop through the index.
-    for (size_t i = 0; i < o.m_components.size(); ++i) {
+    // A creation or enable step may destroy this very object: look it up again after each one.
+    Ref<GameObject> ref = &o;
+    for (size_t i = 0; ref && i < o.m_components.size(); ++i) {
         if (!o.activeInHierarchy() || o.m_destroying) return;
         RunAwakeAndEnable(*o.m_components[i]);
     }
 }
 
 void Scene::RunAwakeAndEnable(Component& c) {
-    GameObject& o = *c.m_gameObject;
+    Ref<Component> ref = &c;
     if (!c.m_awoken) {
         c.m_awoken = true;
         c.m_sceneIndex = m_components.size();
@@ -114,7 +115,9 @@ void Scene::RunAwakeAndEnable(Component& c) {
         m_pendingStart.emplace_back(&c);
         m_startsDue = true;
         c.Awake();
+        if (!ref) return;
     }
+    GameObject& o = *c.m_gameObject;
     if (c.m_enabled && !c.m_enableRan && o.activeInHierarchy() && !o.m_destroying) {
         c.m_enableRan = true;
         m_startsDue = true;
@@ -139,26 +142,30 @@ void Scene::SetActive(GameObject& o, bool active) {
     std::vector<GameObject*> subtree;
     Preorder(o, subtree);
     // A descendant hidden by itself stays hidden; only those that follow the parent change.
-    std::vector<GameObject*> changed;
+    std::vector<Ref<GameObject>> changed;
     for (GameObject* d : subtree) {
         Transform* dp = d->transform().parent();
         bool dNow = d->m_activeSelf && (d == &o ? now : (dp && dp->gameObject().m_activeInHierarchy));
         if (dNow != d->m_activeInHierarchy) {
             d->m_activeInHierarchy = dNow;
-            changed.push_back(d);
+            changed.emplace_back(d);
         }
     }
     if (o.m_inBuild) return;
+    // The hooks may hide, show or destroy objects of the same subtree: each is looked up again.
     if (now) {
-        for (GameObject* d : changed)
-            if (d->m_activeInHierarchy && !d->m_destroying) AwakeObject(*d);
+        for (auto& r : changed)
+            if (GameObject* d = r.Get(); d && d->m_activeInHierarchy && !d->m_destroying) AwakeObject(*d);
     } else {
-        for (GameObject* d : changed)
-            for (auto& c : d->m_components)
+        for (auto& r : changed) {
+            for (size_t i = 0; r && i < r->m_components.size(); ++i) {
+                Component* c = r->m_components[i].get();
                 if (c->m_enableRan) {
                     c->m_enableRan = false;
                     c->OnDisable();
                 }
+            }
+        }
         m_sequences.StopHostedUnder(o);
     }
 }
@@ -221,6 +228,7 @@ void Scene::Frame(float dt) {
         m_fixedAccumulator -= m_fixedDelta;
         ++steps;
         Time::Set(m_time, dt, m_fixedDelta, m_frame, true);
+        if (beforeFixedStep) beforeFixedStep();
         RunStarts();
         RunFixedUpdates();
         // Waits begun in FixedUpdate end after this step; waits begun in its trigger reports, after the next.

@@ -75,6 +75,9 @@ public:
     void SetFixedDeltaTime(float dt) { m_fixedDelta = dt; }
     float fixedDeltaTime() const { return m_fixedDelta; }
     int maxFixedStepsPerFrame = 8;
+    /// Runs at the start of every fixed step, before its start steps and FixedUpdate: where a runner feeds
+    /// input that must be read per physics step (the autopilot, a replay).
+    std::function<void()> beforeFixedStep;
     double time() const { return m_time; }
     uint64_t frameCount() const { return m_frame; }
     uint64_t fixedStepCount() const { return m_sequences.fixedStep; }

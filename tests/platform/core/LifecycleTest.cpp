@@ -197,3 +197,42 @@ TEST(Lifecycle, FindsOnlyShownObjectsUnlessAskedForHiddenOnes) {
     EXPECT_EQ(scene.FindObjectOfType<Probe>(true), &p);
     EXPECT_EQ(scene.Find("o"), nullptr);
 }
+
+TEST(Lifecycle, ACreationStepMayDestroyItsOwnObjectAtOnce) {
+    // A duplicate of something unique removes itself while it is being created.
+    struct SelfRemover : Component {
+        void Awake() override { scene().DestroyImmediate(gameObject()); }
+    };
+    Log log;
+    Scene scene;
+    scene.Build([&](Scene& s) {
+        auto& dup = s.CreateObject("duplicate");
+        dup.AddComponent<SelfRemover>();
+        dup.AddComponent<Probe>(log, "after");
+        s.CreateObject("other").AddComponent<Probe>(log, "other");
+    });
+    EXPECT_EQ(log, (Log{"other.Awake", "other.OnEnable"}));
+    EXPECT_EQ(scene.Find("duplicate"), nullptr);
+    scene.Frame(0.02f);
+    EXPECT_EQ(log.back(), "other.Start");
+}
+
+TEST(Lifecycle, AnEnableStepMayDestroyAnotherObjectBeingShown) {
+    struct Remover : Component {
+        Ref<GameObject> victim;
+        void OnEnable() override {
+            if (victim) scene().DestroyImmediate(*victim);
+        }
+    };
+    Log log;
+    Scene scene;
+    auto& parent = scene.CreateObject("parent");
+    auto& a = scene.CreateObject("a", &parent.transform());
+    auto& b = scene.CreateObject("b", &parent.transform());
+    b.AddComponent<Probe>(log, "b");
+    parent.SetActive(false);
+    a.AddComponent<Remover>().victim = &b;
+    log.clear();
+    parent.SetActive(true);
+    EXPECT_EQ(log, (Log{"b.OnDestroy"}));
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/core/Component.h"
+
+class Enemy;
+
+/// An AI racer's proximity volume: it flees from racers that carry at least as many logs and heads for loose
+/// logs lying near it.
+class Detector : public platform::Component {
+public:
+    static constexpr const char* Logs = "Logs";
+    static constexpr const char* EnemyCol = "EnCol";
+    static constexpr const char* PlayerCol = "PlCol";
+
+    platform::Ref<Enemy> en;
+
+    void OnTriggerEnter(platform::Collider& other) override;
+};

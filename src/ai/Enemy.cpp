@@ -1,0 +1,445 @@
+#include "ai/Enemy.h"
+
+#include "ai/Redirecter.h"
+#include "course/LogScript.h"
+#include "course/StairHolder.h"
+#include "course/StairManager.h"
+#include "course/TreeHolder.h"
+#include "course/TreeSC.h"
+#include "flow/GameManager.h"
+#include "level/LevelGenerator.h"
+#include "player/Player.h"
+
+#include "platform/core/Layers.h"
+#include "platform/core/Random.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Physics.h"
+
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+constexpr int32_t kTopLog = 20;      // the highest CollectedAm: a racer carries at most 21 logs
+constexpr int32_t kDropPieces = 20;  // a spill shows at most 20 loose pieces
+constexpr float kArrival = 0.06f;
+
+GameObject* Slot(const std::vector<Ref<GameObject>>& slots, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= slots.size()) return nullptr;
+    return slots[static_cast<size_t>(index)].Get();
+}
+
+}  // namespace
+
+void Enemy::Start() {
+    canMove = false;
+    if (anim) anim->SetTrigger(anim_Stop);
+    if (GameManager* gm = Singleton<GameManager>::Instance()) {
+        player = gm->player;
+        LevelGenerator = gm->levelGenerator;
+    }
+    ResetWatch();
+}
+
+::LevelGenerator* Enemy::Generator() const {
+    if (::LevelGenerator* gen = LevelGenerator.Get()) return gen;
+    GameManager* gm = Singleton<GameManager>::Instance();
+    return gm ? gm->LevelGenerator() : nullptr;
+}
+
+::Player* Enemy::ThePlayer() const {
+    GameManager* gm = Singleton<GameManager>::Instance();
+    if (gm && gm->player) return gm->player.Get();
+    return player.Get();
+}
+
+std::vector<Ref<TreeHolder>>* Enemy::TreeList(int32_t floor) const {
+    ::LevelGenerator* gen = Generator();
+    if (!gen) return nullptr;
+    switch (floor) {
+        case 1: return &gen->AvalTrees;
+        case 2: return &gen->AvalTrees2;
+        case 3: return &gen->AvalTrees3;
+        default: return nullptr;
+    }
+}
+
+void Enemy::ChooseTree(const std::vector<Ref<TreeHolder>>& list) {
+    if (list.empty()) return;
+    // The upper bound is excluded: the last tree of two or more is never drawn.
+    const int32_t i = Random::Range(0, static_cast<int32_t>(list.size()) - 1);
+    if (TreeHolder* tree = list[static_cast<size_t>(i)].Get()) TargetPosition = tree->transform().position();
+}
+
+void Enemy::ChooseTreeOrRetry() {
+    std::vector<Ref<TreeHolder>>* list = TreeList(Floor);
+    if (!list) return;
+    if (list->empty())
+        StartCoroutine(GetNewTarget());
+    else
+        ChooseTree(*list);
+}
+
+// Steering.
+
+void Enemy::StartLevel() {
+    CollectedAm = -1;
+    if (std::vector<Ref<TreeHolder>>* list = TreeList(1)) ChooseTree(*list);
+    canMove = true;
+    if (anim) anim->SetTrigger(anim_Run);
+    ResetWatch();
+}
+
+void Enemy::StopMoving() {
+    canMove = false;
+    if (anim) anim->SetTrigger(anim_Stop);
+}
+
+void Enemy::FixedUpdate() {
+    if (!canMove || AlreadyDown) {
+        ResetWatch();
+        return;
+    }
+    const Vec3 P = transform().position();
+    Vec3 aim = TargetPosition;
+    if (BuildABridge) aim = BridgePos ? BridgePos->transform().position() : P;
+    // The racer keeps its own height; the body lifts it onto steps and floors.
+    mov = math::MoveTowards(P, Vec3(aim.x, P.y, aim.z), speed * Time::fixedDeltaTime());
+    if (!BuildABridge && !inProgress && glm::length(P - TargetPosition) < kArrival)
+        StartCoroutine(GetNewTarget());
+    direction = math::Normalized(Vec3(mov.x, 0, mov.z));
+    transform().SetPosition({mov.x, mov.y, math::Clamp(mov.z, MinMovZ, MaxMovZ)});
+    if (direction.x != 0 && direction.z != 0) {
+        rotat = Vec3(aim.x, transform().position().y, aim.z);
+        transform().LookAt(rotat, math::Up());
+    }
+    if (Animator* a = anim.Get()) {
+        if (!math::NearlyEqual(transform().position(), LastPos)) {
+            if (a->GetCurrentStateName() != runState) a->SetTrigger(anim_Run);
+        } else if (a->GetCurrentStateName() != idleState) {
+            a->SetTrigger(anim_Stop);
+        }
+    }
+    LastPos = transform().position();
+    WatchProgress();
+}
+
+// Targeting.
+
+Sequence Enemy::GetNewTarget() {
+    // Trees host this sequence too; they outlive no racer during a run, but the check is cheap.
+    const Ref<Enemy> self = this;
+    inProgress = true;
+    co_await Wait{Random::Range(0.5f, 1.1f)};
+    if (!self) co_return;
+
+    ChooseTreeOrRetry();
+    canMove = true;
+    co_await Wait{0.3f};
+    if (!self) co_return;
+
+    inProgress = false;
+    co_await NextFrame{};
+}
+
+void Enemy::RunAway(int32_t LogAM) {
+    if (CollectedAm > LogAM) return;  // the other carries fewer logs
+    ChooseTreeOrRetry();
+}
+
+void Enemy::TreeCollision() {
+    canMove = false;
+    if (anim) anim->SetTrigger(anim_Axe_1);
+    if (TreeSC* tree = CurrentTree.Get()) StartCoroutine(tree->TreeDestroyedEnemy());
+    ++stats.treesChopped;
+    // The count is taken before this tree's logs arrive.
+    const int32_t r = Random::Range(2, MaxCollectedAm);
+    if (CollectedAm > r) {
+        if (StairHolder* stair = Bridge.Get()) BridgePos = stair->StairStartPos;
+        BuildABridge = true;
+    }
+    StartCoroutine(GetNewTarget());
+}
+
+void Enemy::GoToBridge() {
+    if (StairHolder* stair = Bridge.Get()) BridgePos = stair->StairStartPos;
+    BuildABridge = true;
+}
+
+void Enemy::TreeLogsNear(GameObject& Log) { TargetPosition = Log.transform().position(); }
+
+// Contact rules.
+
+bool Enemy::StartedInside(const GameObject& volumeObject) const {
+    if (!m_contactOnValid || scene().fixedStepCount() != m_contactOnStep + 1) return false;
+    return std::any_of(m_insideAtContactOn.begin(), m_insideAtContactOn.end(),
+                       [&](const Ref<GameObject>& o) { return o.Get() == &volumeObject; });
+}
+
+void Enemy::OnTriggerEnter(Collider& other) {
+    const GameObject& o = other.gameObject();
+    if (o.CompareTag(EnemyCol) && !IsOnBridge && !AlreadyDown) {
+        auto* redirecter = o.GetComponent<Redirecter>();
+        Enemy* rival = redirecter ? redirecter->enemy.Get() : nullptr;
+        if (rival && rival != this) {
+            const GameObject* mine = EnCollider ? &EnCollider->gameObject() : nullptr;
+            const bool cameOnInside = StartedInside(o) || (mine && rival->StartedInside(*mine));
+            if (!cameOnInside) {
+                if (rival->CollectedAm < CollectedAm)
+                    rival->DropAllLogs();
+                else
+                    DropAllLogs();
+            }
+        }
+    } else if (o.CompareTag(PlayerCol) && !IsOnBridge && !AlreadyDown) {
+        if (::Player* pl = ThePlayer(); pl && !StartedInside(o)) {
+            if (pl->CollectedAm < CollectedAm)
+                pl->DropAllLogs();
+            else
+                DropAllLogs();
+        }
+    }
+
+    if (o.CompareTag(BridgeStartPos)) {
+        if (CollectedAm < 0) {
+            // No logs left: back to the trees.
+            IsOnBridge = false;
+            StartCoroutine(GetNewTarget());
+            BuildABridge = false;
+        } else {
+            IsOnBridge = true;
+            if (StairHolder* stair = Bridge.Get(); stair && stair->StairManager)
+                BridgePos = stair->StairManager->gameObject();
+        }
+        inProgress = false;
+    } else if (o.CompareTag(BridgeEndPos)) {
+        IsOnBridge = false;
+        BuildABridge = false;
+        StartCoroutine(GetNewTarget());
+    }
+}
+
+// Logs and stairs.
+
+void Enemy::AddTreeLog() {
+    ++stats.logsCollected;
+    if (CollectedAm < kTopLog) {
+        ++CollectedAm;
+        if (GameObject* slot = Slot(TreeLogs, CollectedAm)) slot->SetActive(true);
+    }
+    // Volumes already inside the detector are reported again, so the flee decision sees the new count.
+    if (BoxCollider* detector = DetectorCol.Get(); detector && detector->enabled()) {
+        detector->SetEnabled(false);
+        detector->SetEnabled(true);
+    }
+}
+
+void Enemy::BridgeFunction(StairManager& St) {
+    if (CollectedAm >= 0) St.StairFunctionNew(DefPlayerMat, false);
+}
+
+void Enemy::NoMoreLogs() {
+    if (StairHolder* stair = Bridge.Get()) BridgePos = stair->StairStartPos;
+}
+
+void Enemy::LogFnct() {
+    if (CollectedAm < 0) return;  // nothing carried, nothing to spend
+    if (GameObject* slot = Slot(TreeLogs, CollectedAm)) slot->SetActive(false);
+    --CollectedAm;
+    ++stats.logsSpent;
+}
+
+void Enemy::NextFloor() {
+    ::LevelGenerator* gen = Generator();
+    const std::vector<Ref<StairHolder>>* stairs = nullptr;
+    if (gen && Floor == 2) stairs = &gen->BridgeFloor2;
+    if (gen && Floor == 3 && gen->ThirdFloor) stairs = &gen->BridgeFloor3;
+    if (stairs && !stairs->empty()) {
+        // Off the stair just completed first, then on to a stair of the new floor.
+        if (StairHolder* done = Bridge.Get(); done && done->StairEndPos)
+            TargetPosition = done->StairEndPos->transform().position();
+        const int32_t i = Random::Range(0, static_cast<int32_t>(stairs->size()));
+        Bridge = (*stairs)[static_cast<size_t>(i)];
+        if (StairHolder* next = Bridge.Get()) MaxMovZ = next->transform().position().z;
+    }
+    BuildABridge = false;
+    canMove = true;
+}
+
+// Knock-down and the end of the race.
+
+void Enemy::AttachDropSet() {
+    if (DropableAnim) DropableAnim->SetEnabled(true);
+    if (GameObject* holder = DropAbleHolder.Get()) {
+        holder->transform().SetParent(&transform(), true);
+        holder->transform().SetLocalPosition(Vec3(0));
+    }
+}
+
+void Enemy::SpillStack() {
+    GameObject* bottom = Slot(TreeLogs, 0);
+    if (!bottom || !bottom->activeInHierarchy() || CollectedAm < 0) return;
+    for (int32_t i = 0; i <= CollectedAm; ++i) {
+        if (GameObject* slot = Slot(TreeLogs, i)) slot->SetActive(false);
+        // Carried log 21 has no piece and simply vanishes.
+        if (i < kDropPieces && static_cast<size_t>(i) < DropableLogs.size())
+            if (LogScript* piece = DropableLogs[static_cast<size_t>(i)].Get()) {
+                piece->MoveTo = false;
+                piece->gameObject().SetActive(true);
+            }
+    }
+}
+
+void Enemy::SetLayer(const char* layerName) {
+    const int layer = Layers::NameToLayer(layerName);
+    if (layer >= 0) gameObject().layer = layer;
+}
+
+void Enemy::DropAllLogs() {
+    if (EnCollider) EnCollider->SetEnabled(false);
+    if (!lost) AlreadyDown = true;
+    AttachDropSet();
+    SetLayer(LayerInv);
+    SpillStack();
+    CollectedAm = -1;
+    ++stats.knockdowns;
+    StartCoroutine(StandUp());
+}
+
+Sequence Enemy::StandUp() {
+    co_await Wait{0.1f};
+
+    if (DropAbleHolder) DropAbleHolder->transform().SetParent(nullptr, true);
+    if (DropableAnim) DropableAnim->SetEnabled(false);
+    if (anim) anim->SetTrigger(anim_EnemyPush);
+    co_await Wait{Random::Range(2.0f, 4.0f)};
+
+    if (anim) anim->SetTrigger(anim_Stop);
+    SetLayer(LayerNormal);
+    co_await Wait{0.1f};
+
+    SwitchContactOn();
+    canMove = true;
+    AlreadyDown = false;
+    co_await NextFrame{};
+}
+
+void Enemy::PlayerWin() {
+    won = true;
+    if (EnCollider) EnCollider->SetEnabled(false);
+    AlreadyDown = true;
+    if (Axe) Axe->SetActive(false);
+    canMove = false;
+    transform().SetLocalEulerAngles({0, 180, 0});  // faces the camera
+    DropAllLogsAtEnd();
+}
+
+void Enemy::PlayerLose() {
+    if (EnCollider) EnCollider->SetEnabled(false);
+    AlreadyDown = true;
+    lost = true;
+    if (Axe) Axe->SetActive(false);
+    canMove = false;
+    transform().SetLocalEulerAngles({0, 180, 0});
+    DropAllLogsAtEnd();
+}
+
+void Enemy::DropAllLogsAtEnd() {
+    if (EnCollider) EnCollider->SetEnabled(false);
+    AttachDropSet();
+    SpillStack();
+    CollectedAm = -1;
+    StartCoroutine(DropIt());
+}
+
+Sequence Enemy::DropIt() {
+    co_await Wait{0.15f};
+
+    if (DropAbleHolder) DropAbleHolder->transform().SetParent(nullptr, true);
+    if (DropableAnim) DropableAnim->SetEnabled(false);
+    if (anim) anim->SetTrigger(won ? anim_Finish : anim_Defeat);
+    co_await NextFrame{};
+
+    // Fired again unless the controller already took it.
+    if (Animator* a = anim.Get()) {
+        if (won) {
+            if (a->GetCurrentStateName() != victoryState) a->SetTrigger(anim_Finish);
+        } else if (a->GetCurrentStateName() != defeatState) {
+            a->SetTrigger(anim_Defeat);
+        }
+    }
+}
+
+// Coming on inside other racers, and the progress watch.
+
+void Enemy::SwitchContactOn() {
+    BoxCollider* contact = EnCollider.Get();
+    if (!contact) return;
+    m_insideAtContactOn.clear();
+    if (!contact->enabled() && contact->gameObject().activeInHierarchy()) {
+        const Obb box = contact->WorldBox();
+        const GameObject& own = contact->gameObject();
+        const Quat turn = contact->transform().rotation();
+        const auto inside = Physics::OverlapBox(scene(), box.center, box.halfExtents, turn,
+                                                Physics::kAllLayers, QueryTriggers::Collide);
+        for (Collider* c : inside) {
+            GameObject& o = c->gameObject();
+            if (&o != &own && (o.CompareTag(EnemyCol) || o.CompareTag(PlayerCol)))
+                m_insideAtContactOn.emplace_back(&o);
+        }
+    }
+    m_contactOnStep = scene().fixedStepCount();
+    m_contactOnValid = true;
+    contact->SetEnabled(true);
+}
+
+void Enemy::ResetWatch() {
+    m_watchAnchor = transform().position();
+    m_watchTime = 0;
+    m_unstickCount = 0;
+    m_watchLogs = CollectedAm;
+    m_watchFloor = Floor;
+}
+
+void Enemy::WatchProgress() {
+    const Vec3 p = transform().position();
+    const Vec3 d = p - m_watchAnchor;
+    if (glm::length(Vec3(d.x, 0, d.z)) >= kProgressDistance || CollectedAm != m_watchLogs ||
+        Floor != m_watchFloor) {
+        ResetWatch();
+        return;
+    }
+    m_watchTime += Time::fixedDeltaTime();
+    if (m_watchTime < kStuckSeconds) return;
+    m_watchTime = 0;
+    Unstick();
+    ++m_unstickCount;
+}
+
+// A racer can wait for good: inside a volume that never reports it (a tree that stood up around it, a
+// stair's foot it is already in), at a target its arrival test cannot reach (another height, beyond its z
+// range, behind a wall or another racer), or head-on against another racer on a stair where no contact rule
+// parts them.
+void Enemy::Unstick() {
+    // Everything it stands in is reported again: trees, steps ahead, the stair's foot, loose logs.
+    if (EnCollider && EnCollider->enabled()) {
+        EnCollider->SetEnabled(false);
+        SwitchContactOn();
+    }
+    if (m_unstickCount == 0) {
+        if (!BuildABridge) StartCoroutine(GetNewTarget());
+        return;
+    }
+    // Still there: give up the stair for now and walk to any standing tree of the floor.
+    BuildABridge = false;
+    IsOnBridge = false;
+    if (std::vector<Ref<TreeHolder>>* list = TreeList(Floor); list && !list->empty()) {
+        const int32_t i = Random::Range(0, static_cast<int32_t>(list->size()));
+        if (TreeHolder* tree = (*list)[static_cast<size_t>(i)].Get())
+            TargetPosition = tree->transform().position();
+    } else {
+        StartCoroutine(GetNewTarget());
+    }
+}

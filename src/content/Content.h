@@ -1,0 +1,199 @@
+#pragma once
+#include "platform/core/Math.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace content {
+
+using platform::Color;
+using platform::Vec3;
+
+/// An axis-aligned box: centre and full size, in the local space its owner states.
+struct Box {
+    Vec3 center{0};
+    Vec3 size{0};
+};
+
+/// A visible, solid block of scenery.
+struct Block {
+    Box box;
+    Color color;
+};
+
+/// One row of the difficulty table, as authored.
+struct LevelRow {
+    int32_t season = 2;
+    Color seasonCol{0, 0, 0, 0};
+    Color seasonColS{0, 0, 0, 0};
+    int32_t minLevel = 0;
+    int32_t maxLevel = 2;
+    int32_t mapNr = 0;
+    int32_t maxFloor2MapNr = 0;
+    int32_t maxFloor3MapNr = 0;
+    bool thirdFloor = true;
+    int32_t maxStairNr = 0;
+    bool setWaterDown = false;
+    int32_t enemyAmount = 3;
+    int32_t maxLogEnemy = 8;
+};
+
+struct BackdropSet {
+    Color top{1, 1, 1, 1};
+    Color mid{1, 1, 1, 1};
+    Color bot{1, 1, 1, 1};
+};
+
+struct BackdropRow {
+    int32_t minLevel = 0;
+    int32_t maxLevel = 2;
+    std::vector<BackdropSet> colors;
+};
+
+/// A first-floor map. Positions are world positions (the map stands at the origin); stairs are relative to
+/// the map object, which is the same thing here.
+struct MapDef {
+    std::string name;
+    float groundY = 0;  // top of the walkable ground
+    std::vector<Block> grounds;
+    std::vector<Vec3> trees;
+    std::vector<Vec3> enemies;
+    std::vector<Vec3> stairs;
+};
+
+/// A floor-2 or floor-3 layout; every position is local to the layout's root.
+struct FloorDef {
+    std::string name;
+    int32_t floorNr = 2;
+    float groundY = 0;
+    std::vector<Block> grounds;
+    std::vector<Vec3> trees;
+    std::vector<Vec3> stairs;
+};
+
+/// One step of a stair; everything is in the stair's local space.
+struct StepDef {
+    int32_t stairNr = 0;
+    Box visual;   // the step's block; its top is where a racer stands
+    Box trigger;  // the volume that reports racers entering it
+};
+
+struct StairDef {
+    std::string name;
+    Color color{0.8f, 0.7f, 0.5f, 1};
+    std::vector<StepDef> steps;
+    Box start;       // the "Start" volume at the foot
+    Box endBridge;   // the "EndBridge" volume at the top end
+    Box box;         // the stair's own volume
+    std::array<Vec3, 2> flags{};
+    Vec3 startAnchor{0};
+    Vec3 endAnchor{0};
+    Vec3 nextFloorAnchor{0};
+};
+
+struct LogHolderDef {
+    std::vector<Vec3> pieces;  // local to the tree's root
+};
+
+struct TreeKindDef {
+    std::string name;
+    Block trunk;
+    Block top;
+    Color cutColor;
+    Color seeThrough;
+    Box trigger;        // the tree's own volume (chopping)
+    Box holderTrigger;  // the holder's volume (see-through)
+    Vec3 pieceSize{0.3f, 0.1f, 0.1f};
+    std::array<LogHolderDef, 2> logHolders;
+};
+
+/// The racer body the physics moves: the root sits at the feet.
+struct BodyDef {
+    float radius = 0.25f;
+    float height = 1.0f;
+    float stepHeight = 0.3f;
+};
+
+struct RacerDef {
+    std::string name;
+    std::string material;  // the racer's own colour material
+    Color color;
+    Box contact;   // "EnCol" or "PlCol"
+    Box detector;  // AI racers: the larger detector volume
+    Box pickup;    // the player: the volume tagged "Player"
+    int32_t stackSlots = 0;
+    Vec3 stackBase{0};
+    float stackStep = 0.1f;
+    int32_t dropPieces = 0;
+    float dropRadius = 1.0f;
+    float speed = 3.0f;
+    float minMovZ = -2.0f;
+    float maxMovZ = 11.57f;
+    Vec3 spawn{0};  // the player only; AI racers stand at the map's spawn points
+};
+
+struct PodiumDef {
+    Block base;
+    std::array<Vec3, 3> ranks{};
+};
+
+/// An object of the game scene in creation order: either a host of named game components or an object the
+/// builder makes from its own content ("build").
+struct SceneObjectDef {
+    std::string name;
+    std::string parent;  // empty: at the top level
+    bool active = true;
+    std::string build;  // "", "camera", "water", "backdrop", "player"
+    std::vector<std::string> components;
+};
+
+struct CameraDef {
+    Vec3 position{0};
+    Vec3 euler{0};
+    Vec3 offset{0};
+    float fieldOfView = 60;
+};
+
+struct SceneDef {
+    int32_t testingLevel = 0;
+    std::vector<SceneObjectDef> objects;
+    CameraDef camera;
+    Block water;
+    BackdropSet backdrop;
+};
+
+struct ShopSlotDef {
+    int32_t ListNr = 0;
+    std::string Skin_Name;
+    Color color;
+};
+
+struct ShopDef {
+    int32_t initialCurrency = 0;
+    std::vector<ShopSlotDef> slots;
+};
+
+/// Everything in the content folder, loaded and checked. Nothing of the scene exists yet.
+struct Content {
+    std::string dir;
+    std::vector<LevelRow> levels;
+    std::vector<BackdropRow> backdrops;
+    std::vector<MapDef> maps;
+    std::vector<FloorDef> floor2;
+    std::vector<FloorDef> floor3;
+    std::vector<StairDef> stairs;
+    std::vector<TreeKindDef> trees;
+    BodyDef body;
+    std::vector<RacerDef> enemies;
+    RacerDef player;
+    PodiumDef podium;
+    SceneDef scene;
+    ShopDef shop;
+};
+
+/// The floor-1 trees stand at this height whatever their spawn entry says.
+inline constexpr float kTreeY = 0.446f;
+
+}  // namespace content

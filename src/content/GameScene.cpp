@@ -1,0 +1,274 @@
+#include "content/GameContent.h"
+#include "content/Templates.h"
+
+#include "economy/CoinManager.h"
+#include "economy/RewardCoinManager.h"
+#include "economy/Shop.h"
+#include "economy/SkinHolder.h"
+#include "flow/GameManager.h"
+#include "flow/ServicesManager.h"
+#include "level/LevelGenerator.h"
+#include "player/Player.h"
+#include "presentation/CameraFollow.h"
+#include "presentation/SoundManager.h"
+#include "presentation/TextHolder2.h"
+#include "presentation/UIManager.h"
+
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/Synthesiser.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/DropShadow.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/UIRect.h"
+
+#include <map>
+
+namespace content {
+
+using platform::GameObject;
+using platform::Scene;
+
+#ifdef STACKWOOD_CONTENT_DIR
+std::string DefaultContentDir() { return STACKWOOD_CONTENT_DIR; }
+#else
+std::string DefaultContentDir() { return "content"; }
+#endif
+
+namespace {
+
+/// Everything one load of the game scene needs, made once per content.
+struct SceneKit {
+    std::shared_ptr<const Content> content;
+    std::shared_ptr<const SharedAssets> assets;
+    GameTemplates templates;
+    std::vector<Halvarin::LevelConfig> levels;
+    std::vector<Halvarin::BackgroundLevelConfig> backdrops;
+    platform::AudioClip win, lost, coin, click, rewarded;
+};
+
+std::shared_ptr<const SceneKit> MakeKit(std::shared_ptr<const Content> content) {
+    auto kit = std::make_shared<SceneKit>();
+    kit->content = content;
+    kit->assets = MakeAssets(*content);
+    kit->templates = MakeTemplates(content, kit->assets);
+    for (const LevelRow& r : content->levels) {
+        Halvarin::LevelConfig::Def d;
+        d.season = r.season;
+        d.seasonCol = r.seasonCol;
+        d.seasonColS = r.seasonColS;
+        d.minLevel = r.minLevel;
+        d.maxLevel = r.maxLevel;
+        d.mapNr = r.mapNr;
+        d.maxFloor2MapNr = r.maxFloor2MapNr;
+        d.maxFloor3MapNr = r.maxFloor3MapNr;
+        d.thirdFloor = r.thirdFloor;
+        d.maxStairNr = r.maxStairNr;
+        d.setWaterDown = r.setWaterDown;
+        d.enemyAmount = r.enemyAmount;
+        d.maxLogEnemy = r.maxLogEnemy;
+        kit->levels.emplace_back(d);
+    }
+    for (const BackdropRow& r : content->backdrops) {
+        std::vector<Halvarin::BackgroundColor> sets;
+        for (const BackdropSet& b : r.colors) sets.emplace_back(b.top, b.mid, b.bot);
+        kit->backdrops.emplace_back(r.minLevel, r.maxLevel, std::move(sets));
+    }
+    using platform::ClipRecipe;
+    using platform::Waveform;
+    kit->win = platform::Synthesise({"win", Waveform::Triangle, 520, 1040, 0.6f, 0.01f, 0.2f, 0, 0.7f});
+    kit->lost = platform::Synthesise({"lost", Waveform::Square, 330, 160, 0.6f, 0.01f, 0.25f, 0, 0.5f});
+    kit->coin = platform::Synthesise({"coin", Waveform::Sine, 1320, 1760, 0.12f, 0.002f, 0.06f, 0, 0.6f});
+    kit->click = platform::Synthesise({"button", Waveform::Sine, 880, -1, 0.05f, 0.002f, 0.03f, 0, 0.5f});
+    kit->rewarded = platform::Synthesise({"rewarded", Waveform::Triangle, 660, 990, 0.3f, 0.005f, 0.1f, 0, 0.6f});
+    return kit;
+}
+
+GameObject& BuildCamera(Scene& s, GameObject& o, const CameraDef& d) {
+    o.tag = platform::Camera::kMainCameraTag;
+    o.transform().SetLocalPosition(d.position);
+    o.transform().SetLocalEulerAngles(d.euler);
+    auto& cam = o.AddComponent<platform::Camera>();
+    cam.fieldOfView = d.fieldOfView;
+    auto& follow = o.AddComponent<CameraFollow>();
+    follow.offset = d.offset;
+    (void)s;
+    return o;
+}
+
+std::shared_ptr<platform::Material> BuildBackdrop(GameObject& o, const BackdropSet& b) {
+    auto look = std::make_shared<platform::Material>("Backdrop", b.mid, "Gradient");
+    look->SetColor(GameManager::ColorTop(), b.top);
+    look->SetColor(GameManager::ColorMid(), b.mid);
+    look->SetColor(GameManager::ColorBot(), b.bot);
+    o.transform().SetLocalPosition({0, 10, 60});
+    o.transform().SetLocalEulerAngles({-90, 0, 0});
+    auto& m = o.AddComponent<platform::MeshRenderer>();
+    m.mesh = platform::MeshKind::Plane;
+    m.size = {200, 1, 80};
+    m.SetMaterial(look);
+    return look;
+}
+
+void BuildWater(GameObject& o, const Block& w) {
+    o.transform().SetLocalPosition(w.box.center);
+    auto& m = o.AddComponent<platform::MeshRenderer>();
+    m.mesh = platform::MeshKind::Box;
+    m.size = w.box.size;
+    m.SetMaterial(std::make_shared<platform::Material>("Water", w.color, "Transparent"));
+}
+
+/// The season badge of the start screen: an image with its shadow and the season label.
+void BuildSeasonBadge(Scene& s, GameObject& canvas, UIManager& ui) {
+    GameObject& badge = s.CreateObject("SeasonBadge", &canvas.transform());
+    auto& rect = badge.AddComponent<platform::UIRect>();
+    rect.anchorMin = rect.anchorMax = {0.5f, 0.9f};
+    rect.sizeDelta = {360, 90};
+    ui.SeasonCol = &badge.AddComponent<platform::Image>();
+    ui.SeasonColE = &badge.AddComponent<platform::DropShadow>();
+    GameObject& text = s.CreateObject("SeasonText", &badge.transform());
+    text.AddComponent<platform::UIRect>().Stretch();
+    auto& label = text.AddComponent<platform::Label>();
+    label.fontSize = 44;
+    ui.SeasonTxt = &label;
+}
+
+void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, GameObject& playerAxe) {
+    GameObject& preview = s.CreateObject("SkinPreview", &host.transform());
+    shop.SkinPreview = preview;
+    for (const ShopSlotDef& slot : d.slots) {
+        GameObject& o = s.CreateObject("Slot" + std::to_string(slot.ListNr), &host.transform());
+        auto& holder = o.AddComponent<SkinHolder>();
+        holder.ListNr = slot.ListNr;
+        holder.Skin_Name = slot.Skin_Name;
+        GameObject& corners = s.CreateObject("Corners", &o.transform());
+        holder.SkinBtnCorners = &corners.AddComponent<platform::Image>();
+        holder.SkinBtn = &o.AddComponent<platform::Image>();
+        holder.SkinBtnSh = &o.AddComponent<platform::DropShadow>();
+        holder.QuestiMark = s.CreateObject("QuestionMark", &o.transform());
+        GameObject& icon = s.CreateObject("Icon", &o.transform());
+        icon.AddComponent<platform::Image>().color = slot.color;
+        icon.SetActive(false);
+        holder.SkinIcon = icon;
+        shop.skinH.emplace_back(holder);
+        GameObject& model = s.CreateObject("Axe" + std::to_string(slot.ListNr), &preview.transform());
+        auto& m = model.AddComponent<platform::MeshRenderer>();
+        m.size = {0.3f, 1.6f, 0.6f};
+        m.SetMaterial(std::make_shared<platform::Material>(slot.Skin_Name, slot.color));
+        model.SetActive(false);
+    }
+    // Axes and AxesShop are indexed by slot number - 1, whatever the order of the slots in the content.
+    shop.Axes.resize(d.slots.size());
+    shop.AxesShop.resize(d.slots.size());
+    for (size_t i = 0; i < d.slots.size(); ++i) {
+        const int n = d.slots[i].ListNr;
+        shop.Axes[n - 1] = &playerAxe.transform().GetChild(static_cast<int>(i)).gameObject();
+        shop.AxesShop[n - 1] = &preview.transform().GetChild(static_cast<int>(i)).gameObject();
+    }
+    preview.SetActive(false);
+}
+
+void BuildScene(Scene& s, const SceneKit& kit) {
+    const Content& c = *kit.content;
+    std::map<std::string, GameObject*> objects;
+    std::map<std::string, GameObject*> hostOf;  // component name -> object
+    GameObject* player = nullptr;
+    GameObject* camera = nullptr;
+    GameObject* water = nullptr;
+    std::shared_ptr<platform::Material> backdrop;
+
+    // Objects and components in the content's creation order; references are wired afterwards, still before
+    // any creation step runs.
+    for (const SceneObjectDef& d : c.scene.objects) {
+        platform::Transform* parent = d.parent.empty() ? nullptr : &objects.at(d.parent)->transform();
+        GameObject* o = nullptr;
+        if (d.build == "player") {
+            o = &BuildPlayer(s, c, *kit.assets);
+            if (parent) o->transform().SetParent(parent, true);
+            player = o;
+        } else {
+            o = &s.CreateObject(d.name, parent);
+            if (d.build == "camera") camera = &BuildCamera(s, *o, c.scene.camera);
+            if (d.build == "water") {
+                BuildWater(*o, c.scene.water);
+                water = o;
+            }
+            if (d.build == "backdrop") backdrop = BuildBackdrop(*o, c.scene.backdrop);
+        }
+        o->name = d.name;
+        objects[d.name] = o;
+        for (const std::string& comp : d.components) {
+            hostOf[comp] = o;
+            if (comp == "GameManager") o->AddComponent<GameManager>();
+            else if (comp == "ServicesManager") o->AddComponent<Halvarin::ServicesManager>();
+            else if (comp == "CoinManager") o->AddComponent<CoinManager>().initialCurrency = c.shop.initialCurrency;
+            else if (comp == "RewardCoinManager") o->AddComponent<RewardCoinManager>();
+            else if (comp == "SoundManager") {
+                auto& source = o->AddComponent<platform::AudioSource>();
+                auto& sound = o->AddComponent<Halvarin::SoundManager>();
+                sound.sfxSource = &source;
+                sound.winSound = kit.win;
+                sound.lostSound = kit.lost;
+                sound.coinSound = kit.coin;
+                sound.button = Halvarin::SoundClip(kit.click);
+                sound.rewarded = Halvarin::SoundClip(kit.rewarded);
+            } else if (comp == "UIManager") {
+                if (!o->GetComponent<platform::Canvas>()) o->AddComponent<platform::Canvas>();
+                BuildSeasonBadge(s, *o, o->AddComponent<UIManager>());
+            } else if (comp == "Shop") o->AddComponent<Shop>();
+            else if (comp == "TextHolder2") o->AddComponent<TextHolder2>();
+            else if (comp == "LevelGenerator") o->AddComponent<LevelGenerator>();
+        }
+        if (!d.active) o->SetActive(false);
+    }
+
+    auto* gm = hostOf.at("GameManager")->GetComponent<GameManager>();
+    auto* ui = hostOf.at("UIManager")->GetComponent<UIManager>();
+    auto* shop = hostOf.at("Shop")->GetComponent<Shop>();
+    auto* gen = hostOf.at("LevelGenerator")->GetComponent<LevelGenerator>();
+    auto* services = hostOf.at("ServicesManager")->GetComponent<Halvarin::ServicesManager>();
+    auto* pl = player->GetComponent<Player>();
+    GameObject& registry = services->gameObject();
+    services->coinManager = registry.GetComponentInChildren<CoinManager>(true);
+    services->rewardCoinManager = registry.GetComponentInChildren<RewardCoinManager>(true);
+    services->soundManager = registry.GetComponentInChildren<Halvarin::SoundManager>(true);
+
+    gm->player = pl;
+    gm->Cam = camera->GetComponent<platform::Camera>();
+    gm->backgroundLevelConfigs = kit.backdrops;
+    gm->Background = backdrop;
+    gm->levelGenerator = gen;
+    gm->uIManager = ui;
+
+    ui->player = pl;
+    ui->levelGenerator = gen;
+
+    pl->LevelGenerator = gen;
+    pl->cam = camera->GetComponent<CameraFollow>();
+    camera->GetComponent<CameraFollow>()->target = player;
+
+    BuildShopSlots(s, *hostOf.at("Shop"), *shop, c.shop, *pl->Axe);
+
+    gen->testingLevel = c.scene.testingLevel;
+    gen->Water = water;
+    gen->Trees = kit.templates.trees;
+    gen->Maps = kit.templates.maps;
+    gen->Floor2Map = kit.templates.floor2;
+    gen->Floor3Map = kit.templates.floor3;
+    gen->Enemies = kit.templates.enemies;
+    gen->stairs = kit.templates.stairs;
+    gen->WinnerPodium = kit.templates.podium;
+    gen->listLevelConfig = kit.levels;
+}
+
+}  // namespace
+
+void RegisterGameScene(Scene& scene, std::shared_ptr<const Content> content) {
+    DefineLayers();
+    std::shared_ptr<const SceneKit> kit = MakeKit(std::move(content));
+    scene.RegisterScene(kGameScene, [kit](Scene& s) { BuildScene(s, *kit); });
+}
+
+}  // namespace content

@@ -1,0 +1,3 @@
+#include "course/SliceSC.h"
+
+void SliceSC::CutIT() { anim->SetEnabled(true); }

@@ -1,0 +1,43 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Enemy;
+class Player;
+
+/// The ordered steps of a stair.
+class StairManager : public platform::Component {
+public:
+    std::vector<platform::Ref<platform::MeshRenderer>> StairsN;  // step 0 at the foot
+    platform::Ref<platform::BoxCollider> box;
+    platform::Ref<Player> pl;
+    int32_t StairNumNew = 0;
+    bool ClaimedBridge = false;
+    platform::Ref<::Enemy> Enemy;
+    platform::Ref<platform::MeshRenderer> Flag1;
+    platform::Ref<platform::MeshRenderer> Flag2;
+    bool LastFloor = false;  // the stair leads to the podium
+
+    void Start() override;
+    void StairFunctionNew(const std::shared_ptr<platform::Material>& Mat, bool IsPlayer);
+    void BridgePlayer(int32_t stairnr);
+    void BridgeEnemy(::Enemy& en, int32_t stairnr);
+    void SetZero();
+    platform::Sequence SetMinMov();
+    platform::Sequence SetMinMovPlayer();
+
+private:
+    /// Step n, or null when n is not an index of StairsN.
+    platform::MeshRenderer* Step(int32_t n) const;
+    /// The racer has completed this stair already.
+    bool CompletedBy(bool IsPlayer, const ::Enemy* en) const;
+
+    bool m_playerCompleted = false;
+    std::vector<platform::Ref<::Enemy>> m_enemiesCompleted;
+};

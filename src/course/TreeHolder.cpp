@@ -1,0 +1,35 @@
+#include "course/TreeHolder.h"
+
+#include "platform/physics/Collider.h"
+
+void TreeHolder::OnTriggerEnter(platform::Collider& other) {
+    if (!other.gameObject().CompareTag(player) || FirstCol) return;
+    TreeMesh->SetMaterial(Invisible);
+    TreeMesh2->SetMaterial(Invisible);
+    TreeMesh2->SetMaterial(1, none);
+}
+
+void TreeHolder::OnTriggerExit(platform::Collider& other) {
+    if (!other.gameObject().CompareTag(player) || FirstCol) return;
+    TreeMesh->SetMaterial(Normal);
+    TreeMesh2->SetMaterial(Normal);
+    TreeMesh2->SetMaterial(1, Normal);
+}
+
+void TreeHolder::SetInvisible() {
+    TreeMesh->SetMaterial(Invisible);
+    TreeMesh2->SetMaterial(Invisible);
+}
+
+void TreeHolder::SetCutColor() { TreeMesh2->SetMaterial(1, CutColor); }
+
+void TreeHolder::RespawnTree() {
+    TreeMesh->SetMaterial(Normal);
+    TreeMesh2->SetMaterial(Normal);
+    const platform::Vec3 partOrigin(0, -0.246f, 0);
+    treeUpside->transform().SetLocalPosition(partOrigin);
+    treeUpside->transform().SetLocalRotation(platform::Quat(1, 0, 0, 0));
+    treeTrunk->transform().SetLocalPosition(partOrigin);
+    treeUpside->SetActive(true);
+    FirstCol = false;
+}

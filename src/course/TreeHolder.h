@@ -1,0 +1,31 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+
+#include <memory>
+
+class TreeSC;
+
+/// The root of a tree: its meshes and materials and its two parts.
+class TreeHolder : public platform::Component {
+public:
+    static constexpr const char* player = "PlCol";
+
+    platform::Ref<TreeSC> treeSC;
+    platform::Ref<platform::MeshRenderer> TreeMesh;
+    platform::Ref<platform::MeshRenderer> TreeMesh2;  // at least two material slots
+    bool FirstCol = false;
+    std::shared_ptr<platform::Material> Normal;
+    std::shared_ptr<platform::Material> Invisible;
+    std::shared_ptr<platform::Material> CutColor;
+    std::shared_ptr<platform::Material> none;
+    platform::Ref<platform::GameObject> treeUpside;
+    platform::Ref<platform::GameObject> treeTrunk;
+
+    void OnTriggerEnter(platform::Collider& other) override;
+    void OnTriggerExit(platform::Collider& other) override;
+    void SetInvisible();
+    void SetCutColor();
+    void RespawnTree();
+};

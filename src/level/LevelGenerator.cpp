@@ -1,0 +1,317 @@
+#include "level/LevelGenerator.h"
+
+#include "ai/Enemy.h"
+#include "course/StairHolder.h"
+#include "course/StairManager.h"
+#include "course/TreeHolder.h"
+#include "course/TreeSC.h"
+#include "economy/Shop.h"
+#include "flow/GameManager.h"
+#include "level/MapConfig.h"
+#include "level/NameHolder.h"
+#include "level/NextFloorConfig.h"
+#include "player/Player.h"
+#include "presentation/UIManager.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/store/Store.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const platform::Quat kNoRotation{1, 0, 0, 0};
+
+// The AI racers' display names, in their fixed order.
+const char* const kNames[LevelGenerator::kNameCount] = {
+    "Alvek",
+    "Brisa",
+    "Corvin",
+    "Dalia",
+    "Emrik",
+    "Fenna",
+    "Garrow",
+    "Hessa",
+    "Ildo",
+    "Jorun",
+    "Kaelin",
+    "Lumi",
+    "Marro",
+    "Nessa",
+    "Orvin",
+    "Pella",
+    "Quillan",
+    "Rasmo",
+    "Sivvy",
+    "Tamsin",
+    "Ulrik",
+    "Vesna",
+    "Wendel",
+    "Yaro",
+    "Zelka",
+    "Abril",
+    "Benno",
+    "Cilla",
+    "Dusko",
+    "Elowen",
+    "Faro",
+    "Gretchen",
+    "Hollis",
+    "Ines",
+    "Jasko",
+    "Kirra",
+    "Lenno",
+    "Moxie",
+    "Nilda",
+    "Oskar",
+    "Pippa",
+    "Quenby",
+    "Roswin",
+    "Saffi",
+    "Teodor",
+    "Ursa",
+    "Vittorio",
+    "Wrenna",
+    "Xavo",
+    "Yelena",
+    "Zorin",
+    "Aurek",
+    "Bettina",
+    "Cassian",
+    "Delphi",
+    "Eskil",
+    "Florin",
+    "Gaia",
+    "Harlo",
+    "Isobel",
+    "Jeppe",
+    "Kalinda",
+    "Linnea",
+    "Mathis",
+    "Noemi",
+    "Otto",
+    "Pernilla",
+    "Rafferty",
+    "Solvig",
+    "Torben",
+    "Ulla",
+    "Vanya",
+    "Wilmer",
+    "Ysolde",
+    "Zeno",
+    "Arlo",
+    "Bodil",
+    "Cosmo",
+    "Dagny",
+    "Edvin",
+    "Frida",
+    "Gunnar",
+    "Hilde",
+    "Ivona",
+    "Jessamy",
+    "Kasper",
+    "Liesel",
+    "Magnus",
+    "Nicolo",
+    "Ottilie",
+    "Perrin",
+    "Runa",
+    "Sigge",
+    "Tilda",
+    "Ana-Lis",
+    "Jo Bren",
+    "Mae-Tova",
+    "Kit Marlo",
+    "Rue-Anne",
+    "Bo Stellan",
+    "Lu-Mira",
+    "Sunniva"
+};
+
+}  // namespace
+
+void LevelGenerator::Awake() {
+    platform::Store& store = platform::Store::Current();
+    if (testingLevel != 0) store.SetInt(GameManager::SAVED_LEVEL, testingLevel);
+    const int32_t stored = store.GetInt(GameManager::SAVED_LEVEL, 1);
+    levelSeed = PlayableLevel(stored);
+    if (levelSeed != stored)
+        platform::Log::Warning("The saved level " + std::to_string(stored) +
+                               " lies outside the levels the difficulty table covers; playing level " +
+                               std::to_string(levelSeed) + " instead.");
+    SetDificulty();
+    GenerateLevel();
+}
+
+void LevelGenerator::SetDificulty() {
+    const size_t rows = listLevelConfig.size();
+    for (size_t i = 0; i < rows; ++i) {
+        const Halvarin::LevelConfig& row = listLevelConfig[i];
+        if (!(row.MinLevel() <= levelSeed && levelSeed < row.MaxLevel())) continue;
+        Season = row.Season();
+        SeasonColor = row.SeasonCol();
+        SeasonColorS = row.SeasonColS();
+        if (UIManager* ui = Singleton<UIManager>::Instance()) {
+            ui->SetSeason(Season);
+            ui->SetSeasonCol();
+        }
+        MaxLogEnemy = row.MaxLogEnemy();
+        enemyAmount = row.EnemyAmount();
+        MapNumber = row.MapNr();
+        ThirdFloor = row.ThirdFloor();
+        MaxFloor2MapNr = row.MaxFloor2MapNr();
+        MaxFloor3MapNr = row.MaxFloor3MapNr();
+        MaxStairNr = row.MaxStairNr();
+        WaterDown = row.SetWaterDown();
+    }
+}
+
+void LevelGenerator::AddNames() {
+    EnemyNames.reserve(EnemyNames.size() + kNameCount);
+    for (const char* name : kNames) EnemyNames.emplace_back(name);
+}
+
+void LevelGenerator::PlaceTree(const platform::Vec3& position, int floor,
+                               std::vector<platform::Ref<TreeHolder>>& list, bool hidden) {
+    const int32_t t = platform::Random::Range(0, 3);
+    platform::GameObject& tree = scene().Instantiate(Trees[t], position, kNoRotation);
+    TreeHolder* holder = tree.GetComponent<TreeHolder>();
+    list.emplace_back(holder);
+    if (holder && holder->treeSC) holder->treeSC->TreeFloor = floor;
+    if (hidden) tree.SetActive(false);
+}
+
+void LevelGenerator::GenerateLevel() {
+    platform::Scene& s = scene();
+    platform::Random::InitState(levelSeed);
+    AddNames();
+
+    platform::GameObject& mapObject = s.Instantiate(Maps[MapNumber]);
+    map = mapObject.GetComponent<MapConfig>();
+
+    for (const platform::Vec3& p : map->TreeSpawnPos) PlaceTree({p.x, 0.446f, p.z}, 1, AvalTrees, false);
+
+    stair1 = platform::Random::Range(3, MaxStairNr);
+    for (const platform::Vec3& q : map->StairSpawnPos) {
+        platform::GameObject& st = s.Instantiate(stairs[stair1], &mapObject.transform());
+        st.transform().SetLocalPosition(q);
+        StairHolder* holder = st.GetComponent<StairHolder>();
+        BridgeFloor1.emplace_back(holder);
+        NextFloorPos = holder->NextFlorPos;
+    }
+
+    for (int32_t k = 0; k < enemyAmount; ++k) {
+        platform::GameObject& racer = s.Instantiate(Enemies[k], map->EnemySpawnPos[k], kNoRotation);
+        Enemy* en = racer.GetComponent<Enemy>();
+        en->MaxCollectedAm = MaxLogEnemy;
+        SpawnedEnemies.emplace_back(en);
+        const int32_t b = platform::Random::Range(0, static_cast<int32_t>(BridgeFloor1.size()));
+        const int32_t n = platform::Random::Range(0, static_cast<int32_t>(EnemyNames.size()));
+        if (en->nameH) en->nameH->NameString = EnemyNames[n];
+        EnemyNames.erase(EnemyNames.begin() + n);
+        StairHolder* bridge = BridgeFloor1[b].Get();
+        en->Bridge = bridge;
+        en->MaxMovZ = bridge->StairManager->StairsN.front()->transform().position().z - 0.1f;
+        // The first two racers take their bridges out of the pool; later ones may share the rest.
+        if (k == 0 || k == 1) BridgeFloor1.erase(BridgeFloor1.begin() + b);
+    }
+
+    const int32_t r = platform::Random::Range(0, MaxStairNr);
+    if (GameManager* gm = Singleton<GameManager>::Instance(); gm && gm->player)
+        gm->player->MaxMovZ = SpawnedEnemies[r]->MaxMovZ;
+
+    platform::GameObject& floor2 = s.Instantiate(Floor2Map[MaxFloor2MapNr]);
+    map->Floor2Con = floor2.GetComponent<NextFloorConfig>();
+    {
+        const platform::Vec3 own = floor2.transform().position();
+        const platform::Vec3 anchor = NextFloorPos->transform().position();
+        floor2.transform().SetPosition({own.x, anchor.y, anchor.z});
+    }
+    for (auto& point : map->Floor2Con->TreeSpawnFloor2Pos)
+        PlaceTree(point->transform().position(), 2, AvalTrees2, true);
+
+    stair2 = platform::Random::Range(2, MaxStairNr);
+    for (auto& point : map->Floor2Con->StairSpawnFloor2Pos) {
+        platform::GameObject& st = s.Instantiate(stairs[stair2], &mapObject.transform());
+        st.transform().SetPosition(point->transform().position());
+        StairHolder* holder = st.GetComponent<StairHolder>();
+        BridgeFloor2.emplace_back(holder);
+        NextFloorPos2 = holder->NextFlorPos;
+        if (!ThirdFloor) holder->StairManager->LastFloor = true;
+    }
+
+    if (ThirdFloor) {
+        platform::GameObject& floor3 = s.Instantiate(Floor3Map[MaxFloor3MapNr]);
+        map->Floor3Con = floor3.GetComponent<NextFloorConfig>();
+        const platform::Vec3 own = floor3.transform().position();
+        const platform::Vec3 anchor = NextFloorPos2->transform().position();
+        floor3.transform().SetPosition({own.x, anchor.y, anchor.z});
+        for (auto& point : map->Floor3Con->TreeSpawnFloor2Pos)
+            PlaceTree(point->transform().position(), 3, AvalTrees3, true);
+        stair3 = platform::Random::Range(0, 2);
+        for (auto& point : map->Floor3Con->StairSpawnFloor2Pos) {
+            platform::GameObject& st = s.Instantiate(stairs[stair3], &mapObject.transform());
+            st.transform().SetPosition(point->transform().position());
+            StairHolder* holder = st.GetComponent<StairHolder>();
+            BridgeFloor3.emplace_back(holder);
+            NextFloorPos3 = holder->NextFlorPos;
+            holder->StairManager->LastFloor = true;
+        }
+    }
+
+    const platform::Vec3 a = (ThirdFloor ? NextFloorPos3 : NextFloorPos2)->transform().position();
+    s.Instantiate(WinnerPodium, platform::Vec3{0, a.y, a.z}, kNoRotation);
+
+    if (Shop* shop = Singleton<Shop>::Instance()) shop->RefreshSkins();
+
+    if (WaterDown && Water) {
+        const platform::Vec3 w = Water->transform().position();
+        Water->transform().SetPosition({w.x, -5.0f, w.z});
+    }
+}
+
+void LevelGenerator::NextFloor(int fl) {
+    if (fl == 2 && !First2Floor) {
+        First2Floor = true;
+        for (auto& tree : AvalTrees2)
+            if (tree) tree->gameObject().SetActive(true);
+    } else if (fl == 3 && !First3rdFloor) {
+        First3rdFloor = true;
+        for (auto& tree : AvalTrees3)
+            if (tree) tree->gameObject().SetActive(true);
+    }
+}
+
+bool LevelGenerator::CoversLevel(int32_t level) const {
+    return std::any_of(listLevelConfig.begin(), listLevelConfig.end(), [level](const Halvarin::LevelConfig& r) {
+        return r.MinLevel() <= level && level < r.MaxLevel();
+    });
+}
+
+int32_t LevelGenerator::LastCoveredLevel() const {
+    int32_t last = std::numeric_limits<int32_t>::min();
+    bool any = false;
+    for (const Halvarin::LevelConfig& r : listLevelConfig)
+        if (r.MinLevel() < r.MaxLevel()) {
+            last = std::max(last, r.MaxLevel() - 1);
+            any = true;
+        }
+    return any ? last : std::numeric_limits<int32_t>::max();
+}
+
+int32_t LevelGenerator::PlayableLevel(int32_t level) const {
+    if (listLevelConfig.empty() || CoversLevel(level)) return level;
+    const int32_t last = LastCoveredLevel();
+    if (level > last) return last;
+    // Below the table, or in a gap: the first covered level above it, preferring real levels (1 and up).
+    int32_t best = last;
+    for (const Halvarin::LevelConfig& r : listLevelConfig) {
+        if (r.MinLevel() >= r.MaxLevel()) continue;
+        const int32_t from = std::max(r.MinLevel(), std::max<int32_t>(level, 1));
+        if (from < r.MaxLevel()) best = std::min(best, from);
+    }
+    return best;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Records the world keeps per volume and per body. Only the physics sources include this; Bullet types stay
+// inside the physics folder.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/physics/Obb.h"
+
+namespace platform {
+
+class CharacterBody;
+class Collider;
+class PhysicsWorld;
+class RigidBody;
+
+namespace detail {
+
+struct BodyRecord;
+
+inline btVector3 ToBt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const Quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat FromBt(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+struct VolumeRecord {
+    Collider* collider = nullptr;
+    GameObject* object = nullptr;
+    uint64_t serial = 0;
+    size_t index = 0;  // position in the world's volume list
+
+    BodyRecord* body = nullptr;  // the body it moves with; none for a static volume
+    bool needsResolve = true;    // find the body again and put the solid where it belongs
+    bool refilter = false;       // what decides its pairs changed: sort its pairs again
+    bool boundsDirty = true;
+    uint64_t version = 0;  // transform version last seen
+
+    // The shape as last taken from the collider.
+    bool trigger = false;
+    int layer = 0;
+    Vec3 size{0}, center{0}, scale{0};
+    bool shapeValid = false;
+    bool badShapeLogged = false;
+    bool badLayerLogged = false;
+
+    Obb obb;
+    Vec3 aabbMin{0}, aabbMax{0};
+    btBroadphaseProxy* proxy = nullptr;  // in the volume broadphase
+
+    // Solids only: the Bullet shape, and either a static object of its own or a child of its body's compound.
+    std::unique_ptr<btBoxShape> shape;
+    std::unique_ptr<btCollisionObject> staticObject;
+    bool inCompound = false;
+    btTransform childTransform = btTransform::getIdentity();
+};
+
+enum class BodyKind { Rigid, Character };
+
+struct BodyRecord {
+    PhysicsWorld* world = nullptr;
+    BodyKind kind = BodyKind::Rigid;
+    RigidBody* rigid = nullptr;
+    CharacterBody* character = nullptr;
+    GameObject* object = nullptr;
+    size_t index = 0;
+
+    std::unique_ptr<btRigidBody> bt;
+    std::unique_ptr<btCompoundShape> compound;   // rigid bodies
+    std::unique_ptr<btCapsuleShape> capsule;     // racer bodies: the capsule others meet
+    std::unique_ptr<btCapsuleShape> sweepShape;  // racer bodies: the capsule less its skin
+    std::unique_ptr<btCollisionObject> probe;    // racer bodies: carries sweepShape for contact tests
+    std::vector<VolumeRecord*> volumes;          // volumes moving with it
+    bool inWorld = false;
+    bool shapeDirty = true;
+    bool readd = false;
+    uint64_t version = 0;
+    int layer = 0;
+    btTransform preStep = btTransform::getIdentity();  // pose before the step, for frozen axes
+
+    // Racer bodies.
+    bool placed = false;
+    Vec3 resolved{0};  // object position after the last step
+    float verticalSpeed = 0;
+    bool grounded = false;
+    uint64_t solidRevision = 0;
+};
+
+}  // namespace detail
+}  // namespace platform

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Scene.h"
+#include "platform/physics/Physics.h"
+
+namespace platform {
+
+class CharacterBody;
+class Collider;
+class RigidBody;
+
+namespace detail {
+struct BodyRecord;
+}
+
+/// The physics of one scene, on Bullet. Each fixed step: bodies moved by code are placed, racer bodies are
+/// swept, the simulation advances, dynamic bodies write their poses back, and trigger reports are worked out
+/// by diffing the overlapping volume pairs (exact box overlap). All reports of the step are worked out first,
+/// then delivered: leaves before enters, each ordered by the creation order of the two volumes (the older
+/// volume's object hears first). A report whose receiver has been hidden or destroyed meanwhile is dropped.
+class PhysicsWorld : public SceneSystem {
+public:
+    explicit PhysicsWorld(Scene& scene);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    int Order() const override { return -100; }
+    void FixedStep(float dt) override;
+
+    Vec3 gravity() const { return m_gravity; }
+    void SetGravity(const Vec3& gravity);
+
+    bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                 RaycastHit& hit, QueryTriggers triggers);
+    std::vector<Collider*> OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
+                                      uint32_t layerMask, QueryTriggers triggers);
+
+    // What the world holds, for tests and benchmarks.
+    size_t VolumeCount() const;
+    size_t BodyCount() const;
+    size_t SleepingBodyCount() const;
+    /// Volume pairs overlapping after the last step (the pairs that report).
+    size_t OverlapCount() const;
+
+    struct Impl;
+
+private:
+    friend class Collider;
+    friend class RigidBody;
+    friend class CharacterBody;
+
+    void AddVolume(Collider& collider);
+    void RemoveVolume(Collider& collider);
+    void AddBody(RigidBody& body);
+    void AddBody(CharacterBody& body);
+    void RemoveBody(detail::BodyRecord*& record);
+    void ApplyBodySettings(detail::BodyRecord& record);
+
+    Scene& m_scene;
+    Vec3 m_gravity{0, -9.81f, 0};
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace platform

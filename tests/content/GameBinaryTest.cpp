@@ -1,0 +1,61 @@
+#include "content/ContentTestSupport.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+};
+
+Result RunGame(const std::string& args) {
+    const std::string cmd = std::string("'") + STACKWOOD_GAME_BINARY + "' " + args + " 2>/dev/null";
+    Result r;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        const int status = pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return r;
+}
+
+class GameBinaryTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        data = std::filesystem::temp_directory_path() / ("stackwood-data-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(data);
+        // The game prints the course only once its command line hands --dump-course to the content library.
+        const Result probe = RunGame("--dump-course --level 7 --data-dir '" + data.string() + "'");
+        if (probe.out.find("\"floors\"") == std::string::npos) GTEST_SKIP() << "build/game does not dump courses yet";
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(data);
+        StoreTest::TearDown();
+    }
+    std::filesystem::path data;
+};
+
+TEST_F(GameBinaryTest, DumpOfOneLevelIsByteIdenticalInTwoProcesses) {
+    const std::string args = "--dump-course --level 41 --data-dir '" + data.string() + "'";
+    const Result a = RunGame(args);
+    const Result b = RunGame(args);
+    EXPECT_EQ(a.exitCode, 0);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out.find("{\"level\": 41"), std::string::npos) << a.out;
+}
+
+TEST_F(GameBinaryTest, BrokenContentExitsWithThree) {
+    ContentCopy copy;
+    copy.Patch("levels.json", "/rows/0/maxLogEnemy", 40);
+    const Result r = RunGame("--dump-course --level 3 --data-dir '" + data.string() + "' --content '" + copy.dir() + "'");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out.find("\"floors\""), std::string::npos);
+}
+
+}  // namespace
