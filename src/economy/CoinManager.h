@@ -10,4 +10,7 @@ public:
     static constexpr const char* PPK_TOTALCURRENCY = "TOTALCURRENCY";
 
     int32_t initialCurrency = 0;  // the total while nothing is stored
+
+    /// The stored coin total, `initialCurrency` while nothing is stored; never cached.
+    int32_t TotalCurrency() const;
 };

@@ -43,4 +43,6 @@ public:
 
     /// SkinHolder::SmallRefresh on every slot, in order.
     void RefreshSkins();
+    /// Turns the axe of the equipped skin back to no rotation (a felling may have swung it).
+    void RefreshAxePos();
 };

@@ -1,13 +1,33 @@
 #include "presentation/SoundManager.h"
 
+#include "presentation/UIManager.h"
+
+#include "platform/store/Store.h"
+
 namespace Halvarin {
 
-void SoundManager::Win() {
-    if (sfxSource) sfxSource->PlayOneShot(winSound);
+bool SoundManager::SFX() const { return platform::Store::Current().GetInt(SFXKey, 1) == 1; }
+
+void SoundManager::SetSFX(bool on) {
+    platform::Store::Current().SetInt(SFXKey, on ? 1 : 0);
+    if (UIManager* ui = Singleton<UIManager>::Instance()) ui->SetSFX(on);
+    if (sfxSource) sfxSource->SetEnabled(on);
 }
 
-void SoundManager::Lost() {
-    if (sfxSource) sfxSource->PlayOneShot(lostSound);
+void SoundManager::ToggleSFX() { SetSFX(!SFX()); }
+
+void SoundManager::Start() { SetSFX(SFX()); }
+
+void SoundManager::Play(const platform::AudioClip& clip) {
+    // A switched-off source plays nothing; the setting is left alone.
+    if (sfxSource) sfxSource->PlayOneShot(clip, 1.0f);
 }
+
+void SoundManager::PlayOneSound(const SoundClip& clip) { Play(clip.audioClip()); }
+void SoundManager::Coin() { Play(coinSound); }
+void SoundManager::ScrapeS() { Play(ScrapeSound); }
+void SoundManager::OnOBstacleHit() { Play(KnifeHit); }
+void SoundManager::Win() { Play(winSound); }
+void SoundManager::Lost() { Play(lostSound); }
 
 }  // namespace Halvarin

@@ -7,10 +7,12 @@
 
 namespace Halvarin {
 
-/// The sound effects service: one-shot clips on one effects source. The sound setting and the other clips'
-/// callers come with the sound step.
+/// The sound effects service: one-shot clips on one effects source, and the player's sound setting, persisted
+/// under "SFX" and applied by switching the source on or off.
 class SoundManager : public platform::Component {
 public:
+    static constexpr const char* SFXKey = "SFX";
+
     platform::Ref<platform::AudioSource> sfxSource;
     platform::AudioClip coinSound;
     platform::AudioClip ScrapeSound;
@@ -20,8 +22,24 @@ public:
     SoundClip button;
     SoundClip rewarded;
 
+    /// True exactly when the stored setting is 1 (1 while nothing is stored).
+    bool SFX() const;
+    /// Stores 1 or 0, shows the matching sound marker and switches the effects source.
+    void SetSFX(bool on);
+    void ToggleSFX();
+
+    /// Applies the stored setting once per application start (the service survives reloads).
+    void Start() override;
+
+    void PlayOneSound(const SoundClip& clip);
+    void Coin();
+    void ScrapeS();
+    void OnOBstacleHit();
     void Win();
     void Lost();
+
+private:
+    void Play(const platform::AudioClip& clip);
 };
 
 }  // namespace Halvarin

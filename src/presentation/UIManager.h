@@ -3,7 +3,11 @@
 
 #include "platform/ui/DropShadow.h"
 #include "platform/ui/Image.h"
+#include "platform/services/AnalyticsParams.h"
 #include "platform/ui/Label.h"
+
+#include <cstdint>
+#include <string>
 
 class LevelGenerator;
 class Player;
@@ -20,7 +24,30 @@ public:
     platform::Ref<platform::DropShadow> SeasonColE;
     platform::Ref<LevelGenerator> levelGenerator;
 
+    platform::Ref<platform::GameObject> Hud;
+    platform::Ref<platform::Label> coinText3;
+    platform::Ref<platform::GameObject> Game;
+    platform::Ref<platform::GameObject> JoyStick;
+    platform::Ref<platform::GameObject> Menu;
+    platform::Ref<platform::GameObject> taptostart;
+    platform::Ref<platform::GameObject> sfxOff;
+    platform::Ref<platform::GameObject> sfxOn;
+    int32_t curlvl = 0;
+    bool ifLevelActive = false;  // the race has been started (guards the start button)
+    bool LevelStarted = false;   // the race clock is running
+    float timeC = 0;             // race clock, seconds
+    platform::AnalyticsParams eventParameters3;
+    std::string key3 = "level";
+    static inline std::string eventValue3 = "level_start";
+
     ::Player* Player() const;
+
+    void Update() override;
+    /// The start tap: shows the race layers, releases every racer and reports the level start.
+    void StartGame();
+    void AllowToMove();
+    /// The sound markers: `sfxOff` shown exactly when the sound is off.
+    void SetSFX(bool on);
 
     /// The season label reads "SEASON " followed by the number.
     void SetSeason(int season);
