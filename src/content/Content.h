@@ -61,6 +61,7 @@ struct MapDef {
     std::vector<Vec3> trees;
     std::vector<Vec3> enemies;
     std::vector<Vec3> stairs;
+    std::vector<Vec3> coins;  // coin pickups on the ground of floor 1
 };
 
 /// A floor-2 or floor-3 layout; every position is local to the layout's root.

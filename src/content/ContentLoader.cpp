@@ -44,13 +44,14 @@ std::vector<Block> ReadBlocks(const Reader& r, const std::string& key) {
 }
 
 MapDef ReadMap(const Reader& r) {
-    r.ExpectKeys({"name", "groundY", "grounds", "trees", "enemies", "stairs"});
+    r.ExpectKeys({"name", "groundY", "grounds", "trees", "enemies", "stairs", "coins"});
     MapDef m;
     m.name = r.String("name");
     m.groundY = r.Float("groundY");
     m.grounds = ReadBlocks(r, "grounds");
     m.trees = r.Points("trees");
     m.enemies = r.Points("enemies");
+    if (r.Has("coins")) m.coins = r.Points("coins");
     m.stairs = r.Points("stairs");
     return m;
 }

@@ -3,6 +3,7 @@
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
+#include "course/Coin.h"
 #include "course/LogHolderScript.h"
 #include "course/LogScript.h"
 #include "course/StairHolder.h"
@@ -112,8 +113,16 @@ platform::AnimatorController TreeController() {
     AnimatorController c;
     c.name = "Tree";
     c.parameters = {{"Hit", AnimatorParameterType::Trigger, false}, {"Respawn", AnimatorParameterType::Trigger, false}};
+    // The controller sits on the top part: the fall tips it over forwards, the regrowth scales it back up.
+    AnimationClip fall;
+    fall.name = "fall";
+    fall.tracks.push_back({"", AnimatedProperty::LocalEulerAngles, {{0, Vec3(0)}, {0.25f, Vec3(25, 0, 0)}, {0.6f, Vec3(85, 0, 0)}}});
+    AnimationClip regrow;
+    regrow.name = "regrow";
+    regrow.tracks.push_back({"", AnimatedProperty::LocalScale, {{0, Vec3(0.2f)}, {0.45f, Vec3(1)}}});
+    c.clips = {fall, regrow};
     AnimatorLayer layer;
-    layer.states = {{"stand", "", "idle"}, {"fall", "", "treefall"}, {"regrow", "", "regrow"}};
+    layer.states = {{"stand", "", "idle"}, {"fall", "fall", "treefall"}, {"regrow", "regrow", "regrow"}};
     layer.defaultState = "stand";
     AnimatorTransition hit;
     hit.fromAnyState = true;
@@ -233,22 +242,25 @@ GameObject& BuildTree(Scene& s, const TreeKindDef& kind, const SharedAssets::Tre
     auto& holder = root.AddComponent<TreeHolder>();
     Volume(root, kind.holderTrigger, true);
 
-    GameObject& body = Node(s, "Body", &root.transform());
-    platform::RigidBodyDef rb;
-    rb.isKinematic = true;
-    rb.constraints = platform::Constraints::FreezeAll;
-    auto& rg = body.AddComponent<platform::RigidBody>(rb);
-    Volume(body, kind.trigger, true);
-    auto& anim = body.AddComponent<platform::Animator>();
-    anim.SetController(treeAnim);
-    auto& tree = body.AddComponent<TreeSC>();
-
     // The parts stand at (0, -0.246, 0), where a respawn puts them back; their meshes sit above that.
     const Vec3 partOrigin(0, -0.246f, 0);
-    GameObject& trunk = Node(s, "Trunk", &body.transform(), partOrigin);
+    GameObject& trunk = Node(s, "Trunk", &root.transform(), partOrigin);
     GameObject& trunkMesh = Node(s, "TrunkMesh", &trunk.transform(), kind.trunk.box.center - partOrigin);
     auto& mesh1 = Mesh(trunkMesh, platform::MeshKind::Cylinder, kind.trunk.box.size, {looks.trunk, looks.trunk});
-    GameObject& top = Node(s, "Top", &body.transform(), partOrigin);
+
+    // The top part is the tree's body: it carries the tree's volume, rigid body and animations, falls when
+    // the tree is felled and is put back in place by the respawn, so the volume is where the tree stands.
+    // The body is weightless: once freed it lies where the fall animation leaves it.
+    GameObject& top = Node(s, "Top", &root.transform(), partOrigin);
+    platform::RigidBodyDef rb;
+    rb.isKinematic = true;
+    rb.useGravity = false;
+    rb.constraints = platform::Constraints::FreezeAll;
+    auto& rg = top.AddComponent<platform::RigidBody>(rb);
+    Volume(top, kind.trigger, true, partOrigin);
+    auto& anim = top.AddComponent<platform::Animator>();
+    anim.SetController(treeAnim);
+    auto& tree = top.AddComponent<TreeSC>();
     GameObject& topMesh = Node(s, "TopMesh", &top.transform(), kind.top.box.center - partOrigin);
     auto& mesh2 = Mesh(topMesh, platform::MeshKind::Cone, kind.top.box.size, {looks.top, looks.top});
 
@@ -322,6 +334,25 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
     return root;
 }
 
+/// A coin floating above the ground. Its volume sits on the model, so a taken coin cannot be taken again.
+void BuildCoin(Scene& s, Transform& parent, size_t index, const Vec3& at) {
+    GameObject& root = Node(s, "Coin" + std::to_string(index), &parent, at);
+    auto& coin = root.AddComponent<Coin>();
+    GameObject& model = Node(s, "CoinModel", &root.transform());
+    static const auto gold = Look("Coin", Color{1.0f, 0.8f, 0.15f, 1});
+    Mesh(model, platform::MeshKind::Cylinder, Vec3(0.35f, 0.06f, 0.35f), {gold});
+    model.transform().SetLocalEulerAngles({90, 0, 0});
+    Volume(model, Box{Vec3(0), Vec3(0.4f, 0.4f, 0.4f)}, true);
+    GameObject& burst = Node(s, "CoinBurst", &root.transform());
+    auto& particles = burst.AddComponent<platform::ParticleSystem>();
+    particles.color = Color{1.0f, 0.85f, 0.2f, 1};
+    particles.duration = 0.5f;
+    particles.playOnAwake = true;
+    burst.SetActive(false);
+    coin.CoinGameobject = model;
+    coin.coinExplosion = burst;
+}
+
 GameObject& BuildMap(Scene& s, const MapDef& d) {
     GameObject& root = s.CreateObject("Map " + d.name);
     auto& cfg = root.AddComponent<MapConfig>();
@@ -330,6 +361,7 @@ GameObject& BuildMap(Scene& s, const MapDef& d) {
     cfg.StairSpawnPos = d.stairs;
     for (size_t i = 0; i < d.grounds.size(); ++i)
         SolidBlock(s, "Ground" + std::to_string(i), &root.transform(), d.grounds[i]);
+    for (size_t i = 0; i < d.coins.size(); ++i) BuildCoin(s, root.transform(), i, d.coins[i]);
     return root;
 }
 
