@@ -8,8 +8,8 @@
 void Coin::OnTriggerEnter(platform::Collider& other) {
     // Only the player's racer carries a volume tagged "Player".
     if (!other.gameObject().CompareTag("Player")) return;
-    // Part 7.6's coin sound; SoundManager::Coin is not declared yet:
-    // Halvarin::ServicesManager::Instance()->SoundManager()->Coin();
+    Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance();
+    if (Halvarin::SoundManager* sound = services ? services->SoundManager() : nullptr) sound->Coin();
     coinExplosion->SetActive(true);
     CoinGameobject->SetActive(false);
 }

@@ -28,7 +28,9 @@ platform::Ref<platform::GameObject> Slot(const std::vector<platform::Ref<platfor
 
 }  // namespace
 
-void LogScript::Start() { playerSc = GamePlayer(); }
+void LogScript::Start() {
+    playerSc = GamePlayer();
+}
 
 ::Player* LogScript::ThePlayer() {
     // A piece sent before its first frame has not run its start step yet.
@@ -37,8 +39,8 @@ void LogScript::Start() { playerSc = GamePlayer(); }
 }
 
 void LogScript::OnDisable() {
-    // A hidden piece has ended its flight (delivered, or put away with its holder or drop set). Shown again by
-    // its holder or drop set it lies idle until it is sent, instead of flying to its old slot.
+    // A hidden piece has ended its flight (delivered, or put away with its holder or drop set). Shown again
+    // by its holder or drop set it lies idle until it is sent, instead of flying to its old slot.
     MoveTo = false;
 }
 

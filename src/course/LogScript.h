@@ -14,7 +14,7 @@ public:
     platform::Ref<::Player> playerSc;
     platform::Ref<::Enemy> enemySC;
     platform::Ref<platform::GameObject> Target;
-    bool MoveTo = false;
+    bool MoveTo = false;  // flying; cleared whenever the piece is hidden (on arrival, for one)
     bool IsPlayer = false;
     platform::Ref<platform::RigidBody> rg;
     bool PlayerLog = false;  // reacts to contacts: the pieces of the drop sets

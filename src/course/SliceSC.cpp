@@ -1,3 +1,5 @@
 #include "course/SliceSC.h"
 
-void SliceSC::CutIT() { anim->SetEnabled(true); }
+void SliceSC::CutIT() {
+    anim->SetEnabled(true);
+}

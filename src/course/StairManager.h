@@ -25,11 +25,16 @@ public:
     bool LastFloor = false;  // the stair leads to the podium
 
     void Start() override;
+    /// Builds or claims step StairNumNew for the player (IsPlayer) or for Enemy; the top step completes the
+    /// stair, once per racer.
     void StairFunctionNew(const std::shared_ptr<platform::Material>& Mat, bool IsPlayer);
     void BridgePlayer(int32_t stairnr);
     void BridgeEnemy(::Enemy& en, int32_t stairnr);
+    /// The player's MaxMovZ becomes the z of the stair's own object + 0.1.
     void SetZero();
+    /// 0.4 s after an AI racer's completion, its MinMovZ becomes the top step's z (both taken at the start).
     platform::Sequence SetMinMov();
+    /// The same for the player.
     platform::Sequence SetMinMovPlayer();
 
 private:

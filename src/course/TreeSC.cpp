@@ -24,10 +24,14 @@ std::vector<platform::Ref<TreeHolder>>* FloorList(int32_t floor) {
     LevelGenerator* gen = gm ? gm->LevelGenerator() : nullptr;
     if (!gen) return nullptr;
     switch (floor) {
-        case 1: return &gen->AvalTrees;
-        case 2: return &gen->AvalTrees2;
-        case 3: return &gen->AvalTrees3;
-        default: return nullptr;
+        case 1:
+            return &gen->AvalTrees;
+        case 2:
+            return &gen->AvalTrees2;
+        case 3:
+            return &gen->AvalTrees3;
+        default:
+            return nullptr;
     }
 }
 
@@ -92,8 +96,7 @@ platform::Sequence TreeSC::TreeDestroyed() {
     co_await platform::Wait{0.8f};
 
     treeH->SetInvisible();
-    // Part 6.3 resets the axe model's rotation here; Shop::RefreshAxePos is not declared yet:
-    // Singleton<Shop>::Instance()->RefreshAxePos();
+    if (Shop* shop = Singleton<Shop>::Instance()) shop->RefreshAxePos();
     co_await platform::Wait{2.3f};
 
     treeH->treeUpside->SetActive(false);
@@ -164,8 +167,8 @@ void TreeSC::RespawnLogAnim() {
     // only reports when an overlap begins. Switching the tree's trigger volume off and on reports everything
     // inside it as entering at the next physics step, when the tree is standing and unclaimed.
     for (auto& c : gameObject().components())
-        if (auto* volume = dynamic_cast<platform::Collider*>(c.get()); volume && volume->isTrigger &&
-                                                                        volume->enabled()) {
+        if (auto* volume = dynamic_cast<platform::Collider*>(c.get());
+            volume && volume->isTrigger && volume->enabled()) {
             volume->SetEnabled(false);
             volume->SetEnabled(true);
         }
