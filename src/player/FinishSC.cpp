@@ -15,5 +15,6 @@ void FinishSC::FinishFunctionEnemy(Enemy& en) {
     if (AlreadyWon) return;
     AlreadyWon = true;
     GameManager* gm = GameManager::Instance();
-    if (Player* pl = gm ? gm->player.Get() : nullptr) pl->FinishLineEnemy(*Rank1Pos, *Rank2Pos, *Rank3Pos, en);
+    if (Player* pl = gm ? gm->player.Get() : nullptr)
+        pl->FinishLineEnemy(*Rank1Pos, *Rank2Pos, *Rank3Pos, en);
 }

@@ -33,7 +33,9 @@ void Player::OnEnable() {
     GameManager::OnGameOver.Add(*this, [this](bool playerWon) { Finish(playerWon); });
 }
 
-void Player::OnDisable() { GameManager::OnGameOver.Remove(*this); }
+void Player::OnDisable() {
+    GameManager::OnGameOver.Remove(*this);
+}
 
 void Player::Start() {
     canMove = false;
@@ -48,9 +50,10 @@ void Player::FixedUpdate() {
         verticalMove = joy.Vertical();
         // A stick held exactly on one axis counts as released.
         if (verticalMove != 0 && HorizontalMove != 0) {
-            // The move uses the facing from before this step's turn; how far the stick is pushed does not matter.
+            // Along the facing from before this step's turn, however far the stick is pushed.
             Vec3 p = transform().position() + transform().forward() * (Time::fixedDeltaTime() * speed);
-            transform().SetLocalEulerAngles({0, std::atan2(HorizontalMove, verticalMove) * 180 / 3.1415927f, 0});
+            transform().SetLocalEulerAngles(
+                {0, std::atan2(HorizontalMove, verticalMove) * 180 / 3.1415927f, 0});
             p.z = math::Clamp(p.z, MinMovZ, MaxMovZ);
             transform().SetPosition(p);
             PlayerState = 1;
@@ -77,7 +80,7 @@ void Player::StopMoving() {
 
 platform::Sequence Player::StandUp() {
     // Once the race is over for the racer, the finish owns the camera, the volume and the animations: a
-    // stand-up still running then ends without touching them, only taking the racer off the knocked-down layer.
+    // stand-up still running then ends without touching them and only takes the racer off the down layer.
     co_await Wait{0.1f};
     if (Ended) {
         SetLayer(LayerNormal);
@@ -196,6 +199,12 @@ platform::Sequence Player::DropIt() {
     if (anim) anim->SetTrigger(won ? anim_Finish : anim_Defeat);
 }
 
+void Player::PutInWorld(ParticleSystem& effect, const Vec3& position) {
+    // An effect carried by the racer would turn with it when it faces the camera right after this.
+    effect.transform().SetParent(nullptr, true);
+    effect.transform().SetPosition(position);
+}
+
 void Player::Place(GameObject& racer, const GameObject& place) {
     const Vec3 p = place.transform().position();
     if (auto* body = racer.GetComponent<CharacterBody>())
@@ -293,14 +302,14 @@ platform::Sequence Player::WinCouroutine() {
     DropAllLogsAtEnd();
     Vec3 p = transform().position();
     if (FireworkParticle) {
-        FireworkParticle->transform().SetPosition({0, p.y, p.z + 2});
+        PutInWorld(*FireworkParticle, {0, p.y, p.z + 2});
         FireworkParticle->Play();
     }
     co_await Wait{2.0f};
 
     p = transform().position();
     if (VictoryParticle) {
-        VictoryParticle->transform().SetPosition({0, p.y + 3.5f, p.z + 1});
+        PutInWorld(*VictoryParticle, {0, p.y + 3.5f, p.z + 1});
         VictoryParticle->Play();
     }
     co_await Wait{2.0f};

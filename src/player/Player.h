@@ -42,7 +42,8 @@ public:
     platform::Ref<TreeSC> CurrentTree;
     platform::Ref<platform::GameObject> Axe;
     int32_t CollectedAm = 0;
-    platform::Joystick* Joy = nullptr;  // the steering input; the current joystick unless the content sets one
+    // The steering input; the current joystick unless the content sets one.
+    platform::Joystick* Joy = nullptr;
     float HorizontalMove = 0;
     float verticalMove = 0;
     bool ChopTree = false;
@@ -104,6 +105,8 @@ private:
     /// Hides the carried logs and shows one loose piece for each of the first 20.
     void SpillStack(bool countCoins);
     void SetLayer(const char* layerName);
+    /// Puts an effect at a world position, where it stays whatever the racer does next.
+    static void PutInWorld(platform::ParticleSystem& effect, const platform::Vec3& position);
 
     uint64_t m_standUp = 0;  // the running stand-up sequence, 0 when none
 };

@@ -1,0 +1,197 @@
+#include "app/Race.h"
+
+#include "app/Autopilot.h"
+#include "app/Runner.h"
+
+#include "ai/Enemy.h"
+#include "flow/GameManager.h"
+#include "level/LevelGenerator.h"
+#include "level/NameHolder.h"
+#include "player/FinishSC.h"
+#include "player/Player.h"
+#include "presentation/UIManager.h"
+
+#include "platform/core/Scene.h"
+#include "platform/input/Joystick.h"
+#include "platform/store/Store.h"
+
+#include <cmath>
+
+using namespace platform;
+using nlohmann::ordered_json;
+
+namespace app {
+namespace {
+
+constexpr const char* kStartButton = "StartGame";
+constexpr const char* kReloadButton = "Reload";
+constexpr const char* kSavedLevelKey = "Halvarin_SAVED_LEVEL";
+
+double Round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+std::string NameOf(const Enemy& e) { return e.nameH ? e.nameH->NameString : e.gameObject().name; }
+
+/// Placed on a podium place: the place's spot on the ground, whatever height the racer's body settled at.
+bool StandsOn(const GameObject& racer, const Ref<GameObject>& place) {
+    if (!place) return false;
+    Vec3 a = racer.transform().position(), b = place->transform().position();
+    return glm::length(Vec2(a.x - b.x, a.z - b.z)) < 0.05f;
+}
+
+/// Presses one of the screen buttons the runs use; false for a name it does not know.
+bool Press(const std::string& button) {
+    if (button == kStartButton) {
+        if (UIManager* ui = Singleton<UIManager>::Instance()) ui->StartGame();
+        return true;
+    }
+    if (button == kReloadButton) {
+        if (GameManager* gm = Singleton<GameManager>::Instance()) gm->Reload();
+        return true;
+    }
+    return false;
+}
+
+ordered_json StatsJson(const RunStats& s, int floor) {
+    return ordered_json{{"floor", floor},
+                        {"logs_collected", s.logsCollected},
+                        {"logs_spent", s.logsSpent},
+                        {"trees_chopped", s.treesChopped},
+                        {"knockdowns", s.knockdowns}};
+}
+
+}  // namespace
+
+RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
+    Joystick joystick;
+    Joystick* previousJoystick = &Joystick::Current();
+    Joystick::SetCurrent(&joystick);
+    Autopilot pilot(joystick);
+
+    const uint64_t stepBase = scene.fixedStepCount();
+    const uint64_t frameBase = scene.frameCount();
+    size_t nextStick = 0, nextButton = 0;
+    bool haveRecorded = false;
+    float lastX = 0, lastY = 0;
+
+    scene.beforeFixedStep = [&] {
+        uint64_t step = scene.fixedStepCount() - stepBase;
+        if (setup.replay) {
+            const auto& sticks = setup.replay->sticks;
+            while (nextStick < sticks.size() && sticks[nextStick].step <= step) {
+                joystick.SetRaw(sticks[nextStick].x, sticks[nextStick].y);
+                ++nextStick;
+            }
+        } else {
+            pilot.Step(scene);
+        }
+        if (setup.record && (!haveRecorded || joystick.RawX() != lastX || joystick.RawY() != lastY)) {
+            lastX = joystick.RawX();
+            lastY = joystick.RawY();
+            haveRecorded = true;
+            setup.record->sticks.push_back({step, lastX, lastY});
+        }
+    };
+
+    Runner runner(scene, setup.frameTime);
+    RaceResult result;
+    std::vector<Ref<Enemy>> racers;
+    Ref<GameManager> gmRef = Singleton<GameManager>::Instance();
+    double startTime = -1;
+    bool finishSeen = false;
+
+    auto press = [&](const std::string& name, uint64_t frame) {
+        Press(name);
+        if (setup.record) setup.record->buttons.push_back({frame, name});
+        if (name == kStartButton && startTime < 0) {
+            startTime = scene.time();
+            if (LevelGenerator* lg = gmRef ? gmRef->levelGenerator.Get() : nullptr) {
+                racers = lg->SpawnedEnemies;
+                if (setup.solo)
+                    for (auto& e : racers)
+                        if (e) e->canMove = false;
+            }
+        }
+    };
+
+    for (;;) {
+        uint64_t frame = scene.frameCount() - frameBase;
+        if (setup.replay) {
+            const auto& buttons = setup.replay->buttons;
+            while (nextButton < buttons.size() && buttons[nextButton].frame <= frame)
+                press(buttons[nextButton++].name, frame);
+        } else if (frame == 1) {
+            // The first frame has run the start steps: the start menu is up. Tap start.
+            press(kStartButton, frame);
+        }
+        runner.Step();
+
+        GameManager* gm = gmRef.Get();
+        FinishSC* podium = Singleton<FinishSC>::Instance();
+        if (!finishSeen && podium && podium->AlreadyWon && startTime >= 0) {
+            finishSeen = true;
+            result.time = scene.time() - startTime;
+        }
+        if (!gm || gm->isGameOver) break;
+        if (startTime >= 0 && scene.time() - startTime >= setup.timeLimit) break;
+        if (startTime < 0 && frame > 10 && !setup.replay) break;  // no start screen to tap: nothing to race
+    }
+    scene.beforeFixedStep = nullptr;
+    Joystick::SetCurrent(previousJoystick);
+
+    GameManager* gm = gmRef.Get();
+    Player* player = gm ? gm->player.Get() : nullptr;
+    LevelGenerator* lg = gm ? gm->levelGenerator.Get() : nullptr;
+    FinishSC* podium = Singleton<FinishSC>::Instance();
+    result.finished = gm && gm->isGameOver;
+    result.won = result.finished && player && player->won;
+
+    ordered_json j;
+    j["level"] = lg ? lg->levelSeed : 0;
+    j["finished"] = result.finished;
+    j["won"] = result.won;
+    ordered_json winner = nullptr;
+    ordered_json places = ordered_json::array();
+    if (podium && result.finished) {
+        for (const Ref<GameObject>* place : {&podium->Rank1Pos, &podium->Rank2Pos, &podium->Rank3Pos}) {
+            if (player && StandsOn(player->gameObject(), *place)) {
+                places.push_back("player");
+                continue;
+            }
+            for (auto& e : racers)
+                if (e && StandsOn(e->gameObject(), *place)) {
+                    places.push_back(NameOf(*e));
+                    break;
+                }
+        }
+        if (!places.empty()) winner = places[0];
+    }
+    j["winner"] = winner;
+    j["time_s"] = result.finished ? Round2(result.time) : Round2(startTime >= 0 ? scene.time() - startTime : 0);
+    j["score"] = player ? player->Score : 0;
+    j["player"] = player ? StatsJson(player->stats, player->Floor) : ordered_json::object();
+    ordered_json list = ordered_json::array();
+    for (auto& e : racers) {
+        if (!e) continue;
+        ordered_json r = {{"name", NameOf(*e)}};
+        ordered_json stats = StatsJson(e->stats, e->Floor);
+        for (auto& [k, v] : stats.items())
+            if (k != "trees_chopped") r[k] = v;
+        int place = 0;
+        for (size_t i = 0; i < places.size(); ++i)
+            if (places[i] == NameOf(*e)) place = static_cast<int>(i) + 1;
+        r["place"] = place;
+        list.push_back(std::move(r));
+    }
+    j["racers"] = std::move(list);
+    j["podium"] = std::move(places);
+    j["saved_level"] = Store::Current().GetInt(kSavedLevelKey, 0);
+    result.json = std::move(j);
+    return result;
+}
+
+void ReloadForNextRace(Scene& scene, InputScript* record) {
+    if (record) record->buttons.push_back({scene.frameCount(), kReloadButton});
+    Press(kReloadButton);
+}
+
+}  // namespace app
