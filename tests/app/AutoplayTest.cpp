@@ -1,0 +1,112 @@
+#include "app/Race.h"
+
+#include "content/GameContent.h"
+
+#include "platform/core/Scene.h"
+#include "platform/store/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+using namespace platform;
+
+namespace {
+
+class AutoplayTest : public ::testing::Test {
+protected:
+    static std::shared_ptr<const content::Content> Content() {
+        static auto c = std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
+        return c;
+    }
+    void SetUp() override { m_previous = Store::SetCurrent(Store::OpenInMemory()); }
+    void TearDown() override { Store::SetCurrent(std::move(m_previous)); }
+
+    app::RaceResult Race(int level, const app::RaceSetup& setup) {
+        Store::Current().SetInt("Halvarin_SAVED_LEVEL", level);
+        Scene scene;
+        content::RegisterGameScene(scene, Content());
+        scene.LoadScene(content::kGameScene);
+        return app::PlayRace(scene, setup);
+    }
+
+private:
+    std::unique_ptr<Store> m_previous;
+};
+
+}  // namespace
+
+TEST_F(AutoplayTest, WinsASoloRaceOnEveryLevelFromOneToFifty) {
+    app::RaceSetup solo;
+    solo.solo = true;
+    for (int level = 1; level <= 50; ++level) {
+        SCOPED_TRACE(level);
+        app::RaceResult r = Race(level, solo);
+        ASSERT_TRUE(r.finished);
+        EXPECT_TRUE(r.won);
+        EXPECT_LT(r.time, 600.0);
+        EXPECT_EQ(r.json["winner"], "player");
+        EXPECT_EQ(r.json["saved_level"], level + 1) << "a win advances the saved level";
+        EXPECT_GE(r.json["player"]["logs_spent"].get<int>(), 16) << "two stairs of at least eight steps";
+    }
+}
+
+TEST_F(AutoplayTest, TheSameLevelPlayedTwiceGivesTheSameResults) {
+    app::RaceSetup setup;
+    for (int level : {3, 14}) {
+        std::string first = Race(level, setup).json.dump();
+        std::string second = Race(level, setup).json.dump();
+        EXPECT_EQ(first, second);
+    }
+}
+
+TEST_F(AutoplayTest, ARecordedRaceReplaysToTheSameResults) {
+    app::InputScript script;
+    script.level = 9;
+    app::RaceSetup record;
+    record.record = &script;
+    std::string recorded = Race(9, record).json.dump();
+    ASSERT_FALSE(script.sticks.empty());
+    ASSERT_EQ(script.buttons.size(), 1u);
+
+    // Through the file format, as --replay reads it.
+    std::stringstream file;
+    script.Write(file);
+    std::string error;
+    auto back = app::InputScript::Read(file, error);
+    ASSERT_TRUE(back) << error;
+    app::RaceSetup replay;
+    replay.replay = &*back;
+    EXPECT_EQ(Race(9, replay).json.dump(), recorded);
+}
+
+TEST_F(AutoplayTest, ARaceThatCannotFinishStopsAtTheTimeLimit) {
+    app::RaceSetup setup;
+    setup.timeLimit = 3;  // far too short to build anything
+    app::RaceResult r = Race(5, setup);
+    EXPECT_FALSE(r.finished);
+    EXPECT_EQ(r.json["finished"], false);
+    EXPECT_EQ(r.json["saved_level"], 5);
+    EXPECT_NEAR(r.json["time_s"].get<double>(), 3.0, 0.05);
+}
+
+TEST(AutoplayCommand, PrintsOneJsonObjectAndSucceeds) {
+    char dir[] = "/tmp/stackwood-autoplay-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string cmd = std::string(STACKWOOD_GAME_BINARY) + " --headless --autoplay --level 4 --json --data-dir " + dir;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto j = nlohmann::json::parse(out);
+    for (const char* key : {"level", "finished", "won", "winner", "time_s", "score", "player", "racers", "podium",
+                            "saved_level"})
+        EXPECT_TRUE(j.contains(key)) << key;
+    EXPECT_EQ(j["level"], 4);
+    std::string rm = std::string("rm -rf ") + dir;
+    EXPECT_EQ(std::system(rm.c_str()), 0);
+}
