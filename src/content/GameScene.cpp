@@ -14,6 +14,7 @@
 #include "presentation/TextHolder2.h"
 #include "presentation/UIManager.h"
 
+#include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Synthesiser.h"
 #include "platform/render/Camera.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UIRect.h"
+#include "platform/ui/WorldText.h"
 
 #include <map>
 
@@ -121,6 +123,51 @@ void BuildWater(GameObject& o, const Block& w) {
 }
 
 /// The season badge of the start screen: an image with its shadow and the season label.
+/// A praise pop-up: "AddPts" shows its text rising above the racer for a moment, from the start each time.
+std::shared_ptr<const platform::AnimatorController> PopUpController() {
+    using namespace platform;
+    auto c = std::make_shared<AnimatorController>();
+    c->name = "PopUp";
+    c->parameters = {{"AddPts", AnimatorParameterType::Trigger, false}};
+    AnimationClip rise;
+    rise.name = "rise";
+    rise.tracks.push_back({"Text", AnimatedProperty::Active, {{0, Vec3(1)}, {0.6f, Vec3(0)}}});
+    rise.tracks.push_back({"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
+    c->clips = {rise};
+    AnimatorLayer layer;
+    layer.states = {{"hidden", "", ""}, {"rise", "rise", "popup"}};
+    layer.defaultState = "hidden";
+    AnimatorTransition show;
+    show.fromAnyState = true;
+    show.to = "rise";
+    show.canTransitionToSelf = true;
+    show.conditions = {{"AddPts", AnimatorConditionMode::Trigger}};
+    AnimatorTransition done;
+    done.from = "rise";
+    done.to = "hidden";
+    done.exitTime = 0.6f;
+    layer.transitions = {show, done};
+    c->layers.push_back(layer);
+    return c;
+}
+
+/// The nine pooled pop-ups the praise holder takes in turn.
+void BuildPopUps(Scene& s, GameObject& host, TextHolder2& holder) {
+    static const auto controller = PopUpController();
+    GameObject& pool = s.CreateObject("PopUps", &host.transform());
+    for (int i = 0; i < TextHolder2::kRotation; ++i) {
+        GameObject& popUp = s.CreateObject("PopUp" + std::to_string(i), &pool.transform());
+        GameObject& text = s.CreateObject("Text", &popUp.transform());
+        auto& label = text.AddComponent<platform::WorldText>();
+        label.text = "+1";
+        label.color = Color{1.0f, 0.9f, 0.3f, 1};
+        text.SetActive(false);
+        auto& anim = popUp.AddComponent<platform::Animator>();
+        anim.SetController(controller);
+        holder.PositvePts.emplace_back(&anim);
+    }
+}
+
 void BuildSeasonBadge(Scene& s, GameObject& canvas, UIManager& ui) {
     GameObject& badge = s.CreateObject("SeasonBadge", &canvas.transform());
     auto& rect = badge.AddComponent<platform::UIRect>();
@@ -218,7 +265,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
                 if (!o->GetComponent<platform::Canvas>()) o->AddComponent<platform::Canvas>();
                 BuildSeasonBadge(s, *o, o->AddComponent<UIManager>());
             } else if (comp == "Shop") o->AddComponent<Shop>();
-            else if (comp == "TextHolder2") o->AddComponent<TextHolder2>();
+            else if (comp == "TextHolder2") BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
             else if (comp == "LevelGenerator") o->AddComponent<LevelGenerator>();
         }
         if (!d.active) o->SetActive(false);
@@ -243,6 +290,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     gm->uIManager = ui;
 
     ui->player = pl;
+    if (auto it = hostOf.find("TextHolder2"); it != hostOf.end()) it->second->GetComponent<TextHolder2>()->playerSC = pl;
     ui->levelGenerator = gen;
 
     pl->LevelGenerator = gen;

@@ -95,6 +95,8 @@ platform::AnimatorController RacerController() {
     };
     any("Run", "run");
     any("Stop", "idle");
+    // "Stop" fired while already idle restarts idle, so the trigger does not linger into the race.
+    layer.transitions.back().canTransitionToSelf = true;
     any("Axe", "chop");
     any("EnemyHit", "hit");
     any("Finish", "Finish");
@@ -174,7 +176,7 @@ platform::AnimatorController DropController(const RacerDef& r, const std::string
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(r.dropPieces);
         const float radius = r.dropRadius * (0.6f + 0.4f * static_cast<float>(i % 3) / 2.0f);
         clip.tracks.push_back({"Log" + std::to_string(i), AnimatedProperty::LocalPosition,
-                               {{0, Vec3(0, 0.8f, 0)}, {0.12f, Vec3(std::cos(a) * radius, 0.05f, std::sin(a) * radius)}}});
+                               {{0, Vec3(0, 0.8f, 0)}, {0.08f, Vec3(std::cos(a) * radius, 0.05f, std::sin(a) * radius)}}});
     }
     c.clips.push_back(clip);
     AnimatorLayer layer;
