@@ -28,7 +28,7 @@
 #include <vector>
 
 /// The smallest course content that shows the generator's rules: tiny templates built in code.
-struct CourseSpec {
+struct CourseSetup {
     std::vector<Halvarin::LevelConfig> rows;
     int mapStairs = 3;       // floor-1 stairs, at x = 0, 2, 4 ... and z = 10
     int mapTrees = 4;
@@ -100,13 +100,13 @@ protected:
         };
     }
 
-    static platform::Template Map(const CourseSpec& spec) {
-        return [spec](platform::Scene& s) -> platform::GameObject& {
+    static platform::Template Map(const CourseSetup& setup) {
+        return [setup](platform::Scene& s) -> platform::GameObject& {
             auto& root = s.CreateObject("Map");
             auto& cfg = root.AddComponent<MapConfig>();
-            for (int i = 0; i < spec.mapTrees; ++i) cfg.TreeSpawnPos.push_back({static_cast<float>(i), 9.0f, 2.0f + i});
+            for (int i = 0; i < setup.mapTrees; ++i) cfg.TreeSpawnPos.push_back({static_cast<float>(i), 9.0f, 2.0f + i});
             for (int i = 0; i < 6; ++i) cfg.EnemySpawnPos.push_back({static_cast<float>(i) - 3, 0.4f, -1});
-            for (int i = 0; i < spec.mapStairs; ++i) cfg.StairSpawnPos.push_back({2.0f * i, 0.4f, 10});
+            for (int i = 0; i < setup.mapStairs; ++i) cfg.StairSpawnPos.push_back({2.0f * i, 0.4f, 10});
             return root;
         };
     }
@@ -149,7 +149,7 @@ protected:
 
     /// Builds the scene in creation order (flow controller, screens, shop, player, water, generator last) and
     /// lets the generator's creation step run. `level` is stored first unless it is 0.
-    LevelGenerator& Build(const CourseSpec& spec, int32_t level) {
+    LevelGenerator& Build(const CourseSetup& setup, int32_t level) {
         if (level != 0) platform::Store::Current().SetInt(GameManager::SAVED_LEVEL, level);
         LevelGenerator* gen = nullptr;
         scene->Build([&](platform::Scene& s) {
@@ -170,13 +170,13 @@ protected:
             gm->player = player;
             gm->levelGenerator = gen;
             ui->levelGenerator = gen;
-            gen->listLevelConfig = spec.rows;
+            gen->listLevelConfig = setup.rows;
             for (int t = 0; t < 3; ++t) gen->Trees.push_back(Tree(t));
-            gen->Maps = {Map(spec)};
-            gen->Floor2Map = {Floor(2, spec.floor2Trees, spec.floor2Stairs)};
-            gen->Floor3Map = {Floor(3, spec.floor3Trees, spec.floor3Stairs)};
-            for (int k = 0; k < spec.racerTemplates; ++k) gen->Enemies.push_back(Racer(k));
-            for (int t = 0; t < spec.stairTemplates; ++t) gen->stairs.push_back(Stair(t, t + 2));
+            gen->Maps = {Map(setup)};
+            gen->Floor2Map = {Floor(2, setup.floor2Trees, setup.floor2Stairs)};
+            gen->Floor3Map = {Floor(3, setup.floor3Trees, setup.floor3Stairs)};
+            for (int k = 0; k < setup.racerTemplates; ++k) gen->Enemies.push_back(Racer(k));
+            for (int t = 0; t < setup.stairTemplates; ++t) gen->stairs.push_back(Stair(t, t + 2));
             gen->WinnerPodium = Podium;
             gen->Water = water;
         });

@@ -37,23 +37,23 @@ protected:
 };
 
 TEST_F(LevelGeneratorTest, SameLevelTwiceGivesTheSameCourse) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 100, true, 5, 5)};
-    Snapshot first = Take(Build(spec, 42));
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 100, true, 5, 5)};
+    Snapshot first = Take(Build(setup, 42));
     scene = std::make_unique<platform::Scene>();
-    Snapshot second = Take(Build(spec, 42));
+    Snapshot second = Take(Build(setup, 42));
     EXPECT_EQ(first, second);
     scene = std::make_unique<platform::Scene>();
-    Snapshot other = Take(Build(spec, 43));
+    Snapshot other = Take(Build(setup, 43));
     EXPECT_FALSE(first == other) << "another seed lays out another course";
 }
 
 TEST_F(LevelGeneratorTest, ThreeRacersThreeBridgesEachRacerHasItsOwn) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 1000, false, 3, 3)};
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 1000, false, 3, 3)};
     for (int level = 1; level <= 40; ++level) {
         scene = std::make_unique<platform::Scene>();
-        LevelGenerator& gen = Build(spec, level);
+        LevelGenerator& gen = Build(setup, level);
         ASSERT_EQ(gen.SpawnedEnemies.size(), 3u);
         std::set<int> used;
         for (auto& e : gen.SpawnedEnemies) used.insert(BridgeIndex(gen, *e));
@@ -64,11 +64,11 @@ TEST_F(LevelGeneratorTest, ThreeRacersThreeBridgesEachRacerHasItsOwn) {
 }
 
 TEST_F(LevelGeneratorTest, FiveRacersThreeBridgesLaterRacersShareTheLastOne) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 1000, true, 5, 5)};
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 1000, true, 5, 5)};
     for (int level = 1; level <= 40; ++level) {
         scene = std::make_unique<platform::Scene>();
-        LevelGenerator& gen = Build(spec, level);
+        LevelGenerator& gen = Build(setup, level);
         ASSERT_EQ(gen.SpawnedEnemies.size(), 5u);
         const int a = BridgeIndex(gen, *gen.SpawnedEnemies[0]);
         const int b = BridgeIndex(gen, *gen.SpawnedEnemies[1]);
@@ -82,9 +82,9 @@ TEST_F(LevelGeneratorTest, FiveRacersThreeBridgesLaterRacersShareTheLastOne) {
 }
 
 TEST_F(LevelGeneratorTest, RacerLimitIsItsFirstStepMinusATenthAndThePlayerCopiesOne) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 100, true, 4, 4, 11)};
-    LevelGenerator& gen = Build(spec, 9);
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 100, true, 4, 4, 11)};
+    LevelGenerator& gen = Build(setup, 9);
     std::vector<float> limits;
     for (auto& e : gen.SpawnedEnemies) {
         const float step0 = e->Bridge->StairManager->StairsN.front()->transform().position().z;
@@ -96,11 +96,11 @@ TEST_F(LevelGeneratorTest, RacerLimitIsItsFirstStepMinusATenthAndThePlayerCopies
 }
 
 TEST_F(LevelGeneratorTest, EqualDrawBoundsGiveTheLowerBound) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 1000, true, 3, 3)};
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 1000, true, 3, 3)};
     for (int level = 1; level <= 20; ++level) {
         scene = std::make_unique<platform::Scene>();
-        LevelGenerator& gen = Build(spec, level);
+        LevelGenerator& gen = Build(setup, level);
         EXPECT_EQ(gen.stair1, 3);
         EXPECT_EQ(gen.stair2, 2);
         for (auto& b : gen.BridgeFloor2) EXPECT_EQ(b->gameObject().name, "Stair2");
@@ -109,9 +109,9 @@ TEST_F(LevelGeneratorTest, EqualDrawBoundsGiveTheLowerBound) {
 }
 
 TEST_F(LevelGeneratorTest, TwoFloorCourseEndsOnFloorTwoAndDrawsNothingForAThird) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 100, false, 3, 3)};
-    LevelGenerator& gen = Build(spec, 6);
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 100, false, 3, 3)};
+    LevelGenerator& gen = Build(setup, 6);
     const auto after = platform::Random::GetState();
     EXPECT_FALSE(gen.map->Floor3Con);
     EXPECT_TRUE(gen.BridgeFloor3.empty());
@@ -128,25 +128,25 @@ TEST_F(LevelGeneratorTest, TwoFloorCourseEndsOnFloorTwoAndDrawsNothingForAThird)
 
     // Replaying the draws of a two-floor course leaves the source exactly where the generator left it.
     platform::Random::InitState(6);
-    for (int i = 0; i < spec.mapTrees; ++i) platform::Random::Range(0, 3);
+    for (int i = 0; i < setup.mapTrees; ++i) platform::Random::Range(0, 3);
     platform::Random::Range(3, 3);
-    int pool = LevelGenerator::kNameCount, free = spec.mapStairs;
+    int pool = LevelGenerator::kNameCount, free = setup.mapStairs;
     for (int k = 0; k < 3; ++k) {
         platform::Random::Range(0, free);
         platform::Random::Range(0, pool--);
         if (k < 2) --free;
     }
     platform::Random::Range(0, 3);
-    for (int i = 0; i < spec.floor2Trees; ++i) platform::Random::Range(0, 3);
+    for (int i = 0; i < setup.floor2Trees; ++i) platform::Random::Range(0, 3);
     platform::Random::Range(2, 3);
     const auto expected = platform::Random::GetState();
     EXPECT_EQ(0, std::memcmp(&after, &expected, sizeof after));
 }
 
 TEST_F(LevelGeneratorTest, ThreeFloorCourseEndsOnFloorThree) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 100, true, 4, 4)};
-    LevelGenerator& gen = Build(spec, 8);
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 100, true, 4, 4)};
+    LevelGenerator& gen = Build(setup, 8);
     ASSERT_TRUE(gen.map->Floor2Con && gen.map->Floor3Con);
     for (auto& b : gen.BridgeFloor2) EXPECT_FALSE(b->StairManager->LastFloor);
     ASSERT_EQ(gen.BridgeFloor3.size(), 1u);
@@ -176,9 +176,9 @@ TEST_F(LevelGeneratorTest, ThreeFloorCourseEndsOnFloorThree) {
 }
 
 TEST_F(LevelGeneratorTest, TreesAreFloorTaggedAndUpperFloorsStayHiddenUntilReached) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 100, true, 3, 3)};
-    LevelGenerator& gen = Build(spec, 3);
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 100, true, 3, 3)};
+    LevelGenerator& gen = Build(setup, 3);
     ASSERT_EQ(gen.AvalTrees.size(), 4u);
     for (auto& t : gen.AvalTrees) {
         EXPECT_EQ(t->treeSC->TreeFloor, 1);
@@ -206,9 +206,9 @@ TEST_F(LevelGeneratorTest, TreesAreFloorTaggedAndUpperFloorsStayHiddenUntilReach
 }
 
 TEST_F(LevelGeneratorTest, WaterFlagLowersOnlyTheWatersHeight) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 100, false, 3, 3, 8, true)};
-    Build(spec, 2);
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 100, false, 3, 3, 8, true)};
+    Build(setup, 2);
     const platform::Vec3 w = water->transform().position();
     EXPECT_FLOAT_EQ(w.x, 3);
     EXPECT_FLOAT_EQ(w.y, -5);
@@ -216,9 +216,9 @@ TEST_F(LevelGeneratorTest, WaterFlagLowersOnlyTheWatersHeight) {
 }
 
 TEST_F(LevelGeneratorTest, NamesComeFromThePoolWithoutRepeats) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 100, false, 3, 3)};
-    LevelGenerator& gen = Build(spec, 5);
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 100, false, 3, 3)};
+    LevelGenerator& gen = Build(setup, 5);
     EXPECT_EQ(gen.EnemyNames.size(), 99u);
     std::set<std::string> names;
     for (auto& e : gen.SpawnedEnemies) {
@@ -229,9 +229,9 @@ TEST_F(LevelGeneratorTest, NamesComeFromThePoolWithoutRepeats) {
 }
 
 TEST_F(LevelGeneratorTest, NamePoolHoldsOneHundredAndTwoWellFormedNames) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 100, false, 3, 3)};
-    LevelGenerator& gen = Build(spec, 5);
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 100, false, 3, 3)};
+    LevelGenerator& gen = Build(setup, 5);
     gen.EnemyNames.clear();
     gen.AddNames();
     ASSERT_EQ(gen.EnemyNames.size(), 102u);
@@ -246,9 +246,9 @@ TEST_F(LevelGeneratorTest, NamePoolHoldsOneHundredAndTwoWellFormedNames) {
 }
 
 TEST_F(LevelGeneratorTest, AbsentLevelKeyBuildsLevelOneWithoutWritingIt) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 2, false, 3, 3, 8, false, 7), MakeRow(2, 100, true, 3, 3, 8, false, 9)};
-    LevelGenerator& gen = Build(spec, 0);
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 2, false, 3, 3, 8, false, 7), MakeRow(2, 100, true, 3, 3, 8, false, 9)};
+    LevelGenerator& gen = Build(setup, 0);
     EXPECT_EQ(gen.levelSeed, 1);
     EXPECT_EQ(gen.Season, 7);
     EXPECT_FALSE(platform::Store::Current().HasKey(GameManager::SAVED_LEVEL));
@@ -258,13 +258,13 @@ TEST_F(LevelGeneratorTest, AbsentLevelKeyBuildsLevelOneWithoutWritingIt) {
 }
 
 TEST_F(LevelGeneratorTest, TestingLevelOverwritesTheStoredLevel) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 100, false, 3, 3)};
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 100, false, 3, 3)};
     platform::Store::Current().SetInt(GameManager::SAVED_LEVEL, 3);
     LevelGenerator* gen = nullptr;
     // The override is authored: it is on the generator before its creation step.
     scene->Build([&](platform::Scene& s) {
-        gen = &Build(spec, 0);
+        gen = &Build(setup, 0);
         gen->testingLevel = 17;
         (void)s;
     });
@@ -281,9 +281,9 @@ struct UncoveredCase {
 class UncoveredLevelTest : public CourseTest, public ::testing::WithParamInterface<UncoveredCase> {};
 
 TEST_P(UncoveredLevelTest, StoredLevelOutsideTheTableIsPlayedAsTheNearestCoveredLevel) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 50, false, 3, 3, 8, false, 1), MakeRow(50, 100, true, 4, 4, 9, false, 2)};
-    LevelGenerator& gen = Build(spec, GetParam().stored);
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 50, false, 3, 3, 8, false, 1), MakeRow(50, 100, true, 4, 4, 9, false, 2)};
+    LevelGenerator& gen = Build(setup, GetParam().stored);
     EXPECT_EQ(gen.levelSeed, GetParam().played);
     EXPECT_FALSE(gen.SpawnedEnemies.empty());
     EXPECT_TRUE(FinishSC::IsInitialized());

@@ -78,16 +78,16 @@ TEST_F(SetDificultyTest, NoCoveringRowLeavesTheCreationValuesAndTheBadge) {
 }
 
 TEST_F(SetDificultyTest, TwoFloorRowNeverReadsItsFloorThreeIndex) {
-    CourseSpec spec;
+    CourseSetup setup;
     Halvarin::LevelConfig::Def d;
     d.minLevel = 0;
     d.maxLevel = 10;
     d.thirdFloor = false;
     d.maxFloor3MapNr = 99;  // no such layout
     d.maxStairNr = 3;
-    spec.rows = {Halvarin::LevelConfig(d)};
+    setup.rows = {Halvarin::LevelConfig(d)};
     scene = std::make_unique<platform::Scene>();
-    LevelGenerator& gen = Build(spec, 4);
+    LevelGenerator& gen = Build(setup, 4);
     EXPECT_FALSE(gen.map->Floor3Con);
     EXPECT_TRUE(FinishSC::IsInitialized());
 }

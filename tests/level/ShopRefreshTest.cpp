@@ -57,11 +57,11 @@ TEST_F(ShopRefreshTest, DamagedEquippedNumberShowsNoAxeAndChangesNothing) {
 }
 
 TEST_F(ShopRefreshTest, GeneratorRefreshesTheSlotsWhileItBuilds) {
-    CourseSpec spec;
-    spec.rows = {MakeRow(0, 10, false, 3, 3)};
+    CourseSetup setup;
+    setup.rows = {MakeRow(0, 10, false, 3, 3)};
     LevelGenerator* gen = nullptr;
     scene->Build([&](platform::Scene&) {
-        gen = &Build(spec, 2);
+        gen = &Build(setup, 2);
         auto& slot = scene->CreateObject("Slot");
         auto& h = slot.AddComponent<SkinHolder>();
         h.ListNr = 1;
