@@ -40,6 +40,7 @@ void Enemy::Start() {
         player = gm->player;
         LevelGenerator = gm->levelGenerator;
     }
+    m_body = gameObject().GetComponent<CharacterBody>();
     ResetWatch();
 }
 
@@ -98,6 +99,8 @@ void Enemy::StopMoving() {
 }
 
 void Enemy::FixedUpdate() {
+    NotePlayerContact();
+    WatchFooting();
     if (!canMove || AlreadyDown) {
         ResetWatch();
         return;
@@ -194,7 +197,9 @@ void Enemy::OnTriggerEnter(Collider& other) {
             }
         }
     } else if (o.CompareTag(PlayerCol) && !IsOnBridge && !AlreadyDown) {
-        if (::Player* pl = ThePlayer(); pl && !StartedInside(o)) {
+        // The player's volume reported in the step it came on (it stood up) was already around this racer.
+        const bool cameOnInside = StartedInside(o) || (m_playerContactOn && !m_playerContactWasOn);
+        if (::Player* pl = ThePlayer(); pl && !cameOnInside) {
             if (pl->CollectedAm < CollectedAm)
                 pl->DropAllLogs();
             else
@@ -298,13 +303,13 @@ void Enemy::SetLayer(const char* layerName) {
 }
 
 void Enemy::DropAllLogs() {
+    if (!AlreadyDown) ++stats.knockdowns;  // a fallen racer knocked again has not fallen twice
     if (EnCollider) EnCollider->SetEnabled(false);
     if (!lost) AlreadyDown = true;
     AttachDropSet();
     SetLayer(LayerInv);
     SpillStack();
     CollectedAm = -1;
-    ++stats.knockdowns;
     StartCoroutine(StandUp());
 }
 
@@ -395,12 +400,46 @@ void Enemy::SwitchContactOn() {
     contact->SetEnabled(true);
 }
 
+void Enemy::NotePlayerContact() {
+    ::Player* pl = ThePlayer();
+    m_playerContactWasOn = m_playerContactOn;
+    m_playerContactOn = pl && pl->PlayerCollider && pl->PlayerCollider->enabled();
+}
+
 void Enemy::ResetWatch() {
     m_watchAnchor = transform().position();
     m_watchTime = 0;
     m_unstickCount = 0;
     m_watchLogs = CollectedAm;
     m_watchFloor = Floor;
+}
+
+// Nothing keeps a racer from walking off the front edge of a floor beside a stair once its z range reaches
+// past it (a loose log lying out there draws it), and below the course nothing ever stops its fall.
+void Enemy::WatchFooting() {
+    CharacterBody* body = m_body.Get();
+    if (!body) return;
+    const Vec3 p = transform().position();
+    if (m_footingNotes > 0 && p.y < m_footing[0].y - kFallDepth) {
+        const Vec3 back = m_footing[m_footingNotes > 1 ? 1 : 0];
+        body->Teleport(back);
+        m_footingNotes = 0;
+        m_footingTime = 0;
+        LastPos = back;
+        // Away from whatever drew it out there.
+        if (BuildABridge)
+            NoMoreLogs();
+        else
+            ChooseTreeOrRetry();
+        return;
+    }
+    if (!body->isGrounded()) return;
+    m_footingTime -= Time::fixedDeltaTime();
+    if (m_footingTime > 0 && m_footingNotes > 0) return;
+    m_footingTime = 0.5f;
+    m_footing[1] = m_footing[0];
+    m_footing[0] = p;
+    m_footingNotes = std::min(m_footingNotes + 1, 2);
 }
 
 void Enemy::WatchProgress() {

@@ -4,6 +4,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CharacterBody.h"
 #include "platform/render/Material.h"
 
 #include <cstdint>
@@ -69,7 +70,7 @@ public:
     bool AlreadyDown = false;  // knocked down or finished
     bool inProgress = false;   // a GetNewTarget sequence is choosing; the arrival test rests
 
-    RunStats stats;
+    RunStats stats;  // what it did this run, for the race results
 
     // Animation parameter ids, resolved once from their names.
     static inline const int anim_Run = platform::Animator::StringToHash("Run");
@@ -80,10 +81,12 @@ public:
     static inline const int anim_EnemyPush = platform::Animator::StringToHash("EnemyHit");
 
     /// A racer that walks without getting anywhere for this long (and is neither down nor chopping) is
-    /// helped on: see FixedUpdate.
-    static constexpr float kStuckSeconds = 6.0f;
+    /// helped on: see WatchProgress.
+    static constexpr float kStuckSeconds = 4.0f;
     /// Distance it must cover for its walk to count as getting somewhere.
     static constexpr float kProgressDistance = 1.0f;
+    /// A racer this far below where it last stood has fallen off the course and is put back.
+    static constexpr float kFallDepth = 6.0f;  // deeper than the tallest stair, from whose side it may step
 
     void Start() override;
     void FixedUpdate() override;
@@ -133,12 +136,18 @@ private:
     void SetLayer(const char* layerName);
     /// Switches the contact volume on, first noting the racer volumes it already overlaps.
     void SwitchContactOn();
+    /// Notes, before each physics step, whether the player's contact volume is on.
+    void NotePlayerContact();
     /// The progress watch: when the racer has got nowhere for kStuckSeconds, help it on.
     void WatchProgress();
     void Unstick();
     void ResetWatch();
+    /// Notes where it stands on solid ground, and puts it back there when it has fallen off the course.
+    void WatchFooting();
 
     std::vector<platform::Ref<platform::GameObject>> m_insideAtContactOn;
+    bool m_playerContactOn = false;     // before this physics step
+    bool m_playerContactWasOn = false;  // before the one before
     uint64_t m_contactOnStep = 0;
     bool m_contactOnValid = false;
     platform::Vec3 m_watchAnchor{0};
@@ -146,4 +155,9 @@ private:
     int m_unstickCount = 0;  // helps given since the racer last got somewhere
     int32_t m_watchLogs = 0;
     int32_t m_watchFloor = 0;
+    platform::Ref<platform::CharacterBody> m_body;
+    // Where it stood, noted every half second: the older note lies well back from any edge it walked off.
+    platform::Vec3 m_footing[2]{};
+    int m_footingNotes = 0;
+    float m_footingTime = 0;
 };

@@ -1,0 +1,103 @@
+#include "AiFixture.h"
+
+namespace ai_test {
+namespace {
+
+class EnemyKnockDownTest : public AiTest {};
+
+
+class StandUpTest : public EnemyKnockDownTest, public testing::WithParamInterface<int> {};
+
+TEST_P(StandUpTest, StandsUpTwoPointTwoToFourPointTwoSecondsAfterTheFall) {
+    platform::Random::InitState(GetParam());
+    Enemy& en = Walking("Poorer", {0, 0, 0}, {0, 0, 10}, 1);
+    Walking("Richer", {0, 0, 3}, {0, 0, -10}, 3);
+    ASSERT_TRUE(RunUntil(1, [&] { return en.AlreadyDown; }));
+    const double fell = Now();
+    const Vec3 where = en.transform().position();
+    Run(0.2f);
+    EXPECT_EQ(en.anim->GetCurrentStateName(), "hit");
+    // The drop set has been let go where it lies.
+    EXPECT_EQ(en.DropAbleHolder->transform().parent(), nullptr);
+
+    ASSERT_TRUE(RunUntil(5, [&] { return !en.AlreadyDown; }));
+    const double down = Now() - fell;
+    EXPECT_GE(down, 2.2 - 1e-6);
+    EXPECT_LE(down, 4.2 + 2 * kStep);
+    EXPECT_NEAR(Flat(en.transform().position(), where), 0, 1e-4f);  // it did not move while down
+    EXPECT_TRUE(en.canMove);
+    EXPECT_TRUE(en.EnCollider->enabled());
+    EXPECT_EQ(en.gameObject().layer, kLayerAiPlayer);
+    Run(0.5f);
+    EXPECT_GT(Flat(en.transform().position(), where), 0.3f);  // off again, to the log it dropped
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, StandUpTest, testing::Values(1, 2, 3, 4, 5, 6));
+
+// Two racers without logs knock each other down together and stand up at different times where they lie.
+// Standing up where another racer stands is not running into it: neither falls again.
+TEST_F(EnemyKnockDownTest, RacersStandingUpTogetherDoNotKnockEachOtherDownAgain) {
+    for (int seed : {1, 2, 3, 4}) {
+        platform::Random::InitState(seed);
+        const float x = 4.0f * static_cast<float>(seed);
+        // Both head for the same point; with no trees there they stay there.
+        Enemy& a = Walking("A", {x - 1, 0, 5}, {x, 0, 5}, 0);
+        Enemy& b = Walking("B", {x + 1, 0, 5}, {x, 0, 5}, 0);
+        ASSERT_TRUE(RunUntil(1, [&] { return a.AlreadyDown && b.AlreadyDown; })) << "seed " << seed;
+        Run(20);
+        EXPECT_EQ(a.stats.knockdowns, 1) << "seed " << seed;
+        EXPECT_EQ(b.stats.knockdowns, 1) << "seed " << seed;
+        EXPECT_FALSE(a.AlreadyDown);
+        EXPECT_FALSE(b.AlreadyDown);
+        // Their bodies keep them apart once both stand.
+        EXPECT_GT(Flat(a.transform().position(), b.transform().position()), 0.45f);
+        a.StopMoving();
+        b.StopMoving();
+        a.gameObject().SetActive(false);
+        b.gameObject().SetActive(false);
+    }
+}
+
+// The same holds for the player, who stands up less than a second after its fall.
+TEST_F(EnemyKnockDownTest, ThePlayerStandingUpWhereTheRacerStandsIsNotKnockedDownAgain) {
+    Player& pl = ThePlayer({0, 0, 2});
+    Carry(pl, 0);
+    Enemy& en = Walking("A", {0, 0, 0}, {0, 0, 2}, 2);  // stops where the player stands
+    ASSERT_TRUE(RunUntil(1, [&] { return !pl.PlayerCollider->enabled(); }));
+    ASSERT_TRUE(RunUntil(1.5f, [&] { return pl.PlayerCollider->enabled(); }));
+    EXPECT_LT(Flat(en.transform().position(), pl.transform().position()), 0.6f);
+    Run(3);
+    EXPECT_TRUE(pl.PlayerCollider->enabled());
+    EXPECT_TRUE(pl.canMove);
+    EXPECT_EQ(en.CollectedAm, 1);
+    EXPECT_FALSE(en.AlreadyDown);
+}
+
+TEST_F(EnemyKnockDownTest, AStandingRacerStillFellsOneThatRunsIntoItAfterward) {
+    Enemy& a = Walking("A", {-1, 0, 5}, {0, 0, 5}, 0);
+    Enemy& b = Walking("B", {1, 0, 5}, {0, 0, 5}, 0);
+    ASSERT_TRUE(RunUntil(1, [&] { return a.AlreadyDown && b.AlreadyDown; }));
+    ASSERT_TRUE(RunUntil(6, [&] { return !a.AlreadyDown && !b.AlreadyDown; }));
+    // A racer walking in afterwards is a real contact again.
+    Enemy& c = Walking("C", {0, 0, 9}, {0, 0, 5}, 0);
+    c.BuildABridge = true;  // on its way, it does not flee
+    auto& spot = scene->CreateObject("Spot");
+    spot.transform().SetPosition({0, 0, 5});
+    c.BridgePos = spot;
+    ASSERT_TRUE(RunUntil(3, [&] { return c.AlreadyDown; }));
+    EXPECT_EQ(c.stats.knockdowns, 1);
+}
+
+TEST_F(EnemyKnockDownTest, TwoKnockDownsInQuickSuccessionBothStandTheRacerUp) {
+    Enemy& en = Walking("A", {0, 0, 0}, {0, 0, 10}, 3);
+    en.DropAllLogs();
+    Run(1);
+    en.DropAllLogs();
+    EXPECT_EQ(en.stats.knockdowns, 1);  // it was still down
+    ASSERT_TRUE(RunUntil(5, [&] { return !en.AlreadyDown; }));
+    EXPECT_TRUE(en.EnCollider->enabled());
+    EXPECT_EQ(PiecesShown(en), 3);
+}
+
+}  // namespace
+}  // namespace ai_test

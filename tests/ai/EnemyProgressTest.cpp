@@ -1,0 +1,162 @@
+#include "AiFixture.h"
+
+#include <algorithm>
+
+namespace ai_test {
+namespace {
+
+constexpr float kGiveUp = 2 * Enemy::kStuckSeconds + 3;  // two helps and the walk that follows
+
+class EnemyProgressTest : public AiTest {
+protected:
+    GameObject& Point(const Vec3& at) {
+        auto& o = scene->CreateObject("Point");
+        o.transform().SetPosition(at);
+        return o;
+    }
+};
+
+struct StuckCase;
+
+class StuckTest : public EnemyProgressTest, public testing::WithParamInterface<StuckCase> {
+public:
+    using AiTest::Carry;
+    using EnemyProgressTest::Point;
+    using AiTest::Released;
+};
+
+struct StuckCase {
+    const char* name;
+    std::function<std::vector<Enemy*>(StuckTest&)> setUp;  // the racers it makes
+};
+
+// A racer that walks without getting anywhere is helped on well before a player would call it stuck.
+TEST_P(StuckTest, ARacerThatGetsNowhereIsHelpedOn) {
+    Tree({5, 0, 1.5f});
+    std::vector<Enemy*> racers = GetParam().setUp(*this);
+    Run(2);
+    std::vector<Vec3> stuckAt;
+    for (Enemy* en : racers) stuckAt.push_back(en->transform().position());
+    Run(1);
+    for (size_t i = 0; i < racers.size(); ++i)
+        ASSERT_LT(Flat(racers[i]->transform().position(), stuckAt[i]), 0.05f) << "racer " << i << " moves";
+
+    Run(kGiveUp);
+    for (size_t i = 0; i < racers.size(); ++i) {
+        const float gone = Flat(racers[i]->transform().position(), stuckAt[i]);
+        EXPECT_GT(gone, Enemy::kProgressDistance) << "racer " << i;
+        EXPECT_FALSE(racers[i]->AlreadyDown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StuckTest,
+    testing::Values(
+        StuckCase{"TargetAtAnotherHeight",
+                  [](StuckTest& t) {
+                      Enemy& en = t.Released({0, 0, 0}, "Racer");
+                      en.TargetPosition = {1, 0.5f, 1};
+                      return std::vector<Enemy*>{&en};
+                  }},
+        StuckCase{"TargetBeyondItsRange",
+                  [](StuckTest& t) {
+                      Enemy& en = t.Released({0, 0, 0}, "Racer");
+                      en.MaxMovZ = 2;
+                      en.TargetPosition = {0, 0, 6};
+                      return std::vector<Enemy*>{&en};
+                  }},
+        StuckCase{"HeadOnOnAStair",
+                  [](StuckTest& s) {
+                      Enemy& up = s.Released({0, 0, 0}, "Up");
+                      Enemy& down = s.Released({0, 0, 3}, "Down");
+                      for (auto [en, to] : {std::pair{&up, Vec3(0, 0, 20)}, {&down, Vec3(0, 0, -20)}}) {
+                          s.Carry(*en, 2);
+                          en->MinMovZ = -30;
+                          en->MaxMovZ = 30;
+                          en->BuildABridge = true;
+                          en->IsOnBridge = true;
+                          en->BridgePos = s.Point(to);
+                      }
+                      return std::vector<Enemy*>{&up, &down};
+                  }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(EnemyProgressTest, ATreeThatStandsAroundItWithoutTellingItIsChoppedAfterAll) {
+    TreeSC& tree = ChoppableTree({0, 0, 3});
+    tree.treeH->FirstCol = true;  // claimed: walking in chops nothing
+    Enemy& en = Released({0, 0, 0}, "Racer");
+    Run(2);
+    ASSERT_LT(Flat(en.transform().position(), tree.transform().position()), 0.01f);
+    tree.treeH->FirstCol = false;  // free again, and the racer already inside
+    Run(Enemy::kStuckSeconds);
+    EXPECT_EQ(en.stats.treesChopped, 1);
+    Run(1);
+    EXPECT_EQ(en.CollectedAm, 2);
+}
+
+TEST_F(EnemyProgressTest, ARacerThatWalksOffTheCourseIsPutBackAndTurnsToTheTrees) {
+    Tree({0, 0, 30});
+    Enemy& en = Released({0, 0, 36}, "Racer");
+    en.MaxMovZ = 50;
+    en.TargetPosition = {0, 0, 45};  // out beyond the floor's edge at z = 40
+    float lowest = 0;
+    ASSERT_TRUE(RunUntil(3, [&] {
+        lowest = std::min(lowest, en.transform().position().y);
+        return en.TargetPosition == Vec3(0, 0, 30);
+    }));
+    EXPECT_LT(lowest, -Enemy::kFallDepth + 0.5f);
+    EXPECT_GT(lowest, -Enemy::kFallDepth - 1.0f);
+    const Vec3 back = en.transform().position();
+    EXPECT_LT(back.z, 40);
+    EXPECT_NEAR(back.y, 0, 0.01f);
+    Run(4);
+    EXPECT_LT(Flat(en.transform().position(), {0, 0, 30}), 0.1f);
+    EXPECT_NEAR(en.transform().position().y, 0, 0.02f);
+}
+
+TEST_F(EnemyProgressTest, ARacerThatStepsOffAStairsSideOntoTheFloorIsLeftThere) {
+    Ground({0, 4, 10}, {1.2f, 4});  // as high as the tallest stair
+    Enemy& en = Released({0, 4, 10}, "Racer");
+    en.TargetPosition = {3, 0, 10};
+    Run(2);
+    EXPECT_LT(Flat(en.transform().position(), {3, 0, 10}), 0.1f);
+    EXPECT_NEAR(en.transform().position().y, 0, 0.02f);
+}
+
+TEST_F(EnemyProgressTest, ARacerWaitingForTheStartIsLeftAlone) {
+    Tree({5, 0, 1.5f});
+    Enemy& en = Racer({0, 0, 0}, "Waiting");
+    en.TargetPosition = {3, 0, 3};
+    Run(3 * Enemy::kStuckSeconds);
+    EXPECT_NEAR(Flat(en.transform().position(), {0, 0, 0}), 0, 1e-5f);
+    EXPECT_EQ(en.TargetPosition, Vec3(3, 0, 3));
+    EXPECT_FALSE(en.canMove);
+}
+
+TEST_F(EnemyProgressTest, AFallenRacerIsLeftToStandUpByItself) {
+    Tree({5, 0, 1.5f});
+    Enemy& en = Released({0, 0, 0}, "Fallen");
+    en.TargetPosition = {0, 0.5f, 0};  // where it lies, out of reach of the arrival test
+    Run(Enemy::kStuckSeconds - 1);
+    en.DropAllLogs();
+    Run(2);
+    EXPECT_EQ(en.TargetPosition, Vec3(0, 0.5f, 0));  // the time it lies there counts for nothing
+    ASSERT_TRUE(RunUntil(3, [&] { return !en.AlreadyDown; }));
+    Run(Enemy::kStuckSeconds - 1.5f);
+    EXPECT_EQ(en.TargetPosition, Vec3(0, 0.5f, 0));
+    Run(3);
+    EXPECT_EQ(en.TargetPosition, Vec3(5, 0, 1.5f));
+}
+
+TEST_F(EnemyProgressTest, ARacerWalkingOnIsNeverDisturbed) {
+    Enemy& en = Released({-15, 0, 0}, "Walker");
+    Tree({0, 0, 10});  // where a help would send it
+    const Vec3 far{15, 0, 0};
+    en.TargetPosition = far;
+    ASSERT_TRUE(RunUntil(12, [&] { return Flat(en.transform().position(), far) < 0.01f; }));
+    EXPECT_GT(Now(), Enemy::kStuckSeconds + 3);
+    EXPECT_EQ(en.TargetPosition, far);
+}
+
+}  // namespace
+}  // namespace ai_test

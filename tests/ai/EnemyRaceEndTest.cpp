@@ -1,0 +1,76 @@
+#include "AiFixture.h"
+
+namespace ai_test {
+namespace {
+
+class EnemyRaceEndTest : public AiTest, public testing::WithParamInterface<bool> {
+protected:
+    /// A racer on its way, carrying `logs`.
+    Enemy& OnItsWay(int logs) {
+        Enemy& en = Walking("Racer", {0, 0, 0}, {2, 0, 8}, logs);
+        Run(0.3f);
+        return en;
+    }
+};
+
+TEST_P(EnemyRaceEndTest, StopsFacingTheCameraSpillsItsLogsAndPlaysItsEnd) {
+    const bool won = GetParam();
+    Enemy& en = OnItsWay(3);
+    if (won)
+        en.PlayerWin();
+    else
+        en.PlayerLose();
+    EXPECT_EQ(en.won, won);
+    EXPECT_EQ(en.lost, !won);
+    EXPECT_TRUE(en.AlreadyDown);
+    EXPECT_FALSE(en.canMove);
+    EXPECT_FALSE(en.EnCollider->enabled());
+    EXPECT_FALSE(en.Axe->activeSelf());
+    EXPECT_NEAR(glm::dot(en.transform().forward(), Vec3(0, 0, -1)), 1, 1e-4f);
+    EXPECT_EQ(en.CollectedAm, -1);
+    EXPECT_EQ(PiecesShown(en), 3);
+    EXPECT_EQ(en.DropAbleHolder->transform().parent(), &en.transform());
+    EXPECT_EQ(en.gameObject().layer, kLayerAiPlayer);  // the end changes no layer
+    EXPECT_EQ(en.stats.knockdowns, 0);
+
+    const Vec3 where = en.transform().position();
+    Run(0.2f);
+    EXPECT_EQ(en.DropAbleHolder->transform().parent(), nullptr);
+    EXPECT_EQ(en.anim->GetCurrentStateName(), won ? "Finish" : "Defeat");
+    Run(3);
+    EXPECT_NEAR(Flat(en.transform().position(), where), 0, 1e-4f);
+    EXPECT_EQ(en.anim->GetCurrentStateName(), won ? "Finish" : "Defeat");
+}
+
+TEST_P(EnemyRaceEndTest, FiresItsEndAgainAFrameLaterWhileTheControllerHasNotTakenIt) {
+    const bool won = GetParam();
+    // A controller that fades slowly into the end states still reads as its old state a frame later.
+    platform::AnimatorController slow = *RacerController();
+    for (auto& t : slow.layers[0].transitions)
+        if (t.to == "Finish" || t.to == "Defeat") t.duration = 1.0f;
+    Enemy& en = OnItsWay(0);
+    en.anim->SetController(std::make_shared<const platform::AnimatorController>(slow));
+    Frames(2);
+    won ? en.PlayerWin() : en.PlayerLose();
+    const int id = won ? Enemy::anim_Finish : Enemy::anim_Defeat;
+    ASSERT_TRUE(RunUntil(1, [&] { return en.anim->IsInTransition(); }));
+    EXPECT_FALSE(en.anim->IsTriggerSet(id));
+    Frames(1);
+    EXPECT_TRUE(en.anim->IsTriggerSet(id));
+}
+
+TEST_P(EnemyRaceEndTest, AStandUpStartedBeforeTheEndStillCompletes) {
+    Enemy& en = OnItsWay(2);
+    en.DropAllLogs();
+    Run(0.5f);
+    GetParam() ? en.PlayerWin() : en.PlayerLose();
+    ASSERT_TRUE(RunUntil(4.5f, [&] { return !en.AlreadyDown; }));
+    EXPECT_TRUE(en.canMove);
+    EXPECT_TRUE(en.EnCollider->enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, EnemyRaceEndTest, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Won" : "Lost"; });
+
+}  // namespace
+}  // namespace ai_test
