@@ -26,7 +26,7 @@ public:
     /// Decides the stick for the coming physics step.
     void Step(platform::Scene& scene);
 
-    enum class Mode { Idle, Gather, ToStair, Climb };
+    enum class Mode { Idle, Gather, ToStair, Climb, Descend };
     Mode mode() const { return m_mode; }
 
 private:

@@ -30,7 +30,54 @@ bool Obb::Contains(const Vec3& point) const {
     return true;
 }
 
+namespace {
+
+bool Upright(const Obb& box) {
+    return box.axes[1] == Vec3(0, 1, 0) && box.axes[0].y == 0 && box.axes[2].y == 0;
+}
+
+// Boxes turned about y only are prisms along y: their four side axes and y decide. 1 overlapping, 0 apart,
+// -1 when the case lies so near the tolerance that the full test's padding and rounding could say otherwise.
+int UprightOverlap(const Obb& a, const Obb& b, float tolerance) {
+    const Vec3& ea = a.halfExtents;
+    const Vec3& eb = b.halfExtents;
+    Vec3 d = b.center - a.center;
+    float r00 = glm::dot(a.axes[0], b.axes[0]), r02 = glm::dot(a.axes[0], b.axes[2]);
+    float r20 = glm::dot(a.axes[2], b.axes[0]), r22 = glm::dot(a.axes[2], b.axes[2]);
+    float ta0 = glm::dot(d, a.axes[0]), ta2 = glm::dot(d, a.axes[2]);
+    float tb0 = glm::dot(d, b.axes[0]), tb2 = glm::dot(d, b.axes[2]);
+    float depthY = ea.y + eb.y - std::fabs(d.y);
+    float depth = ea.x + eb.x * std::fabs(r00) + eb.z * std::fabs(r02) - std::fabs(ta0);
+    depth = std::min(depth, ea.z + eb.x * std::fabs(r20) + eb.z * std::fabs(r22) - std::fabs(ta2));
+    depth = std::min(depth, eb.x + ea.x * std::fabs(r00) + ea.z * std::fabs(r20) - std::fabs(tb0));
+    depth = std::min(depth, eb.z + ea.x * std::fabs(r02) + ea.z * std::fabs(r22) - std::fabs(tb2));
+    float scale = ea.x + ea.y + ea.z + eb.x + eb.y + eb.z + std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z);
+    float slack = 2e-5f * scale + 1e-6f;
+    // A face axis of the full test separates them too.
+    if (depth < tolerance - slack || depthY < tolerance - slack) return 0;
+    // The full test also tries y as the cross of two side edges, scaled by the sine between them; for nearly
+    // parallel edges its rounding grows as that sine shrinks.
+    float sine = 1;
+    for (float r : {r00, r02, r20, r22}) {
+        float s = std::sqrt(std::max(0.0f, 1.0f - r * r));
+        if (s >= 5e-5f) sine = std::min(sine, s);
+    }
+    float slackY = slack + tolerance + 1e-6f * scale / sine;
+    if (depth > tolerance + slack && depthY > tolerance + slackY) return 1;
+    return -1;
+}
+
+}  // namespace
+
 bool ObbOverlap(const Obb& a, const Obb& b, float tolerance) {
+    if (Upright(a) && Upright(b)) {
+        int fast = UprightOverlap(a, b, tolerance);
+        if (fast >= 0) return fast == 1;
+    }
+    return ObbOverlapSat(a, b, tolerance);
+}
+
+bool ObbOverlapSat(const Obb& a, const Obb& b, float tolerance) {
     // Rotation of b in a's frame and the centre offset in a's frame.
     float r[3][3], absR[3][3];
     constexpr float kParallel = 1e-6f;

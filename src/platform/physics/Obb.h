@@ -18,6 +18,9 @@ struct Obb {
 /// Separating-axis test on the 15 axes of two boxes. Boxes count as overlapping only when they sink into each
 /// other by more than tolerance, so boxes that merely touch stay apart despite rounding.
 bool ObbOverlap(const Obb& a, const Obb& b, float tolerance = 1e-4f);
+/// The same answer from the full test on all 15 axes; ObbOverlap takes a shorter way for boxes turned about
+/// y.
+bool ObbOverlapSat(const Obb& a, const Obb& b, float tolerance = 1e-4f);
 
 /// Where a ray (unit direction) first enters the box within maxDistance. A ray that starts inside the box
 /// does not hit it.

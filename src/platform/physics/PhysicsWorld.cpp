@@ -1,15 +1,17 @@
 #include "platform/physics/PhysicsWorld.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string>
-#include <unordered_map>
-
 #include "platform/core/Log.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleSweep.h"
 #include "platform/physics/CharacterBody.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/RigidBody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace platform {
 
@@ -600,6 +602,19 @@ struct PhysicsWorld::Impl {
         }
         Vec3 size{0}, center{0};
         v.collider->LocalBox(size, center);
+        // Mostly the shape is as it was, and there is nothing to check again.
+        if (moved || !v.shapeValid || size != v.size || center != v.center)
+            changed = ReadBox(v, moved, size, center);
+        if (trigger != v.trigger || layer != v.layer) {
+            v.trigger = trigger;
+            v.layer = layer;
+            changed = true;
+        }
+        return changed;
+    }
+
+    bool ReadBox(VolumeRecord& v, bool moved, Vec3 size, Vec3 center) {
+        bool changed = false;
         // A scale change always moves the transform's version.
         Vec3 scale = moved || !v.shapeValid ? v.object->transform().lossyScale() : v.scale;
         if (!Finite(size) || !Finite(center) || !Finite(scale)) {
@@ -616,11 +631,6 @@ struct PhysicsWorld::Impl {
             v.center = center;
             v.scale = scale;
             v.shapeValid = true;
-            changed = true;
-        }
-        if (trigger != v.trigger || layer != v.layer) {
-            v.trigger = trigger;
-            v.layer = layer;
             changed = true;
         }
         return changed;
@@ -723,6 +733,71 @@ struct PhysicsWorld::Impl {
 
     // Racer bodies.
 
+    // The solids a racer's sweeps of one step may meet: what the broadphase holds around them, gathered once
+    // for the step instead of walking the tree on every sweep.
+    struct Nearby : btBroadphaseAabbCallback {
+        const btCollisionObject* self = nullptr;
+        uint32_t mask = 0;
+        bool valid = false;
+        btVector3 min{0, 0, 0}, max{0, 0, 0};
+        std::vector<btCollisionObject*> objects;
+        bool process(const btBroadphaseProxy* proxy) override {
+            if (RacerMeets(self, mask, proxy))
+                objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+            return true;
+        }
+    };
+    Nearby nearby;
+
+    const std::vector<btCollisionObject*>& SolidsAround(BodyRecord& b, uint32_t mask, const btVector3& mn,
+                                                        const btVector3& mx) {
+        bool inside = nearby.valid && nearby.self == b.bt.get() && nearby.mask == mask &&
+                      nearby.min.x() <= mn.x() && nearby.min.y() <= mn.y() && nearby.min.z() <= mn.z() &&
+                      mx.x() <= nearby.max.x() && mx.y() <= nearby.max.y() && mx.z() <= nearby.max.z();
+        if (!inside) {
+            // Room for the rest of the step's sweeps: a step up, a step down, and sliding on.
+            const btVector3 reach(0.5f, 0.75f, 0.5f);
+            nearby.self = b.bt.get();
+            nearby.mask = mask;
+            nearby.min = mn - reach;
+            nearby.max = mx + reach;
+            nearby.objects.clear();
+            broadphase.aabbTest(nearby.min, nearby.max, nearby);
+            nearby.valid = true;
+        }
+        return nearby.objects;
+    }
+
+    // Turned about y only (or not at all): the exact upright sweep applies.
+    static bool Upright(const btMatrix3x3& m, detail::UprightBox& box) {
+        if (m[0][1] != 0 || m[1][0] != 0 || m[1][1] != 1 || m[1][2] != 0 || m[2][1] != 0) return false;
+        box.axisX = {m[0][0], m[2][0]};
+        box.axisZ = {m[0][2], m[2][2]};
+        return true;
+    }
+
+    // The upright shape of a solid a racer meets: a box turned about y or another racer's capsule.
+    static bool UprightShape(const btCollisionShape* shape, const btTransform& pose,
+                             detail::UprightBox& box) {
+        if (!Upright(pose.getBasis(), box)) return false;
+        box.center = FromBt(pose.getOrigin());
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            auto* s = static_cast<const btBoxShape*>(shape);
+            box.rounding = s->getMargin();
+            box.halfExtents = FromBt(s->getHalfExtentsWithMargin());
+            return true;
+        }
+        if (shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+            auto* s = static_cast<const btCapsuleShape*>(shape);
+            if (s->getUpAxis() != 1) return false;
+            float r = s->getRadius();
+            box.rounding = r;
+            box.halfExtents = Vec3(r, s->getHalfHeight() + r, r);
+            return true;
+        }
+        return false;
+    }
+
     bool Sweep(BodyRecord& b, uint32_t mask, const btVector3& from, const btVector3& to, float& distance,
                btVector3& normal, btVector3* point = nullptr) {
         btVector3 d = to - from;
@@ -734,12 +809,65 @@ struct PhysicsWorld::Impl {
         b.sweepShape->getAabb(z, mn1, mx1);
         mn0.setMin(mn1);
         mx0.setMax(mx1);
-        SweepCallback cb(from, to, b.bt.get(), mask, mn0, mx0);
-        dynamics.convexSweepTest(b.sweepShape.get(), a, z, cb, 0);
-        if (!cb.hasHit()) return false;
-        distance = cb.m_closestHitFraction * length;
-        normal = cb.m_hitNormalWorld;
-        if (point) *point = cb.m_hitPointWorld;
+        const detail::UprightCapsule capsule{b.sweepShape->getHalfHeight(), b.sweepShape->getRadius()};
+        const Vec3 start = FromBt(from), end = FromBt(to);
+        float closest = 1;
+        bool any = false;
+        Vec3 bestNormal{0}, bestPoint{0};
+        std::optional<SweepCallback> general;  // Bullet's cast, for solids turned about other axes
+        for (btCollisionObject* obj : SolidsAround(b, mask, mn0, mx0)) {
+            if (closest == 0) break;  // nothing comes sooner
+            const btCollisionShape* shape = obj->getCollisionShape();
+            const btTransform& pose = obj->getWorldTransform();
+            // The broadphase bounds are padded; the exact ones leave out the floor under a sideways move.
+            btVector3 smn, smx;
+            shape->getAabb(pose, smn, smx);
+            if (!TestAabbAgainstAabb2(smn, smx, mn0, mx0)) continue;
+            detail::UprightBox box;
+            detail::SweepHit hit;
+            bool upright = UprightShape(shape, pose, box);
+            if (upright) {
+                if (detail::SweepUpright(capsule, start, end, box, hit) && hit.fraction < closest) {
+                    closest = hit.fraction;
+                    bestNormal = hit.normal;
+                    bestPoint = hit.point;
+                    any = true;
+                }
+                continue;
+            }
+            if (shape->isCompound()) {
+                auto* compound = static_cast<const btCompoundShape*>(shape);
+                upright = true;
+                for (int c = 0; c < compound->getNumChildShapes() && upright; ++c)
+                    upright =
+                        UprightShape(compound->getChildShape(c), pose * compound->getChildTransform(c), box);
+                if (upright) {
+                    for (int c = 0; c < compound->getNumChildShapes(); ++c) {
+                        UprightShape(compound->getChildShape(c), pose * compound->getChildTransform(c), box);
+                        if (detail::SweepUpright(capsule, start, end, box, hit) && hit.fraction < closest) {
+                            closest = hit.fraction;
+                            bestNormal = hit.normal;
+                            bestPoint = hit.point;
+                            any = true;
+                        }
+                    }
+                    continue;
+                }
+            }
+            if (!general) general.emplace(from, to, b.bt.get(), mask, mn0, mx0);
+            general->m_closestHitFraction = closest;
+            btCollisionWorld::objectQuerySingle(b.sweepShape.get(), a, z, obj, shape, pose, *general, 0);
+            if (general->m_closestHitFraction < closest) {
+                closest = general->m_closestHitFraction;
+                bestNormal = FromBt(general->m_hitNormalWorld);
+                bestPoint = FromBt(general->m_hitPointWorld);
+                any = true;
+            }
+        }
+        if (!any) return false;
+        distance = closest * length;
+        normal = ToBt(bestNormal);
+        if (point) *point = ToBt(bestPoint);
         return true;
     }
 
@@ -827,6 +955,7 @@ struct PhysicsWorld::Impl {
         }
 
         uint32_t mask = Physics::CollisionMaskOf(b.layer);
+        nearby.valid = false;  // solids moved since the last racer's sweeps
         float skin = d.skinWidth;
         float g = owner.m_gravity.y;
         btVector3 pos = ToBt(start + d.center);

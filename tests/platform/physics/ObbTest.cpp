@@ -1,6 +1,8 @@
+#include "platform/physics/Obb.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/physics/Obb.h"
+#include <random>
 
 namespace platform {
 namespace {
@@ -81,6 +83,61 @@ TEST(ObbTest, RayHitsATurnedBoxOnItsTurnedFace) {
     ASSERT_TRUE(ObbRaycast(box, {-3, 0, 0.1f}, {1, 0, 0}, 10, distance, normal));
     EXPECT_NEAR(normal.x, -0.7071f, 1e-3f);
     EXPECT_NEAR(std::fabs(normal.z), 0.7071f, 1e-3f);
+}
+
+// Boxes turned about y take a shorter way through ObbOverlap; it must answer as the full test does.
+struct UprightPairCase {
+    const char* name;
+    Vec3 centerB;
+    float yawA, yawB;
+    Vec3 halfA, halfB;
+};
+
+class UprightOverlapTest : public testing::TestWithParam<UprightPairCase> {};
+
+TEST_P(UprightOverlapTest, AnswersAsTheFullTest) {
+    const UprightPairCase& c = GetParam();
+    Obb a = Obb::FromPose({0, 0, 0}, math::FromEuler({0, c.yawA, 0}), c.halfA);
+    Obb b = Obb::FromPose(c.centerB, math::FromEuler({0, c.yawB, 0}), c.halfB);
+    EXPECT_EQ(ObbOverlap(a, b), ObbOverlapSat(a, b));
+    EXPECT_EQ(ObbOverlap(b, a), ObbOverlapSat(b, a));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UprightOverlapTest,
+    testing::Values(
+        UprightPairCase{"Same", {0, 0, 0}, 0, 0, kHalf, kHalf},
+        UprightPairCase{"Touching", {1, 0, 0}, 0, 0, kHalf, kHalf},
+        UprightPairCase{"SunkByTolerance", {1 - 1e-4f, 0, 0}, 0, 0, kHalf, kHalf},
+        UprightPairCase{"JustInside", {0.99f, 0, 0}, 0, 0, kHalf, kHalf},
+        UprightPairCase{"StackedLogs", {0, 0.5f, 0}, 30, 30, {1, 0.25f, 0.25f}, {1, 0.25f, 0.25f}},
+        UprightPairCase{"CrossedLogs", {0, 0.49f, 0}, 0, 90, {1, 0.25f, 0.25f}, {1, 0.25f, 0.25f}},
+        UprightPairCase{"NearlyParallel", {0, 0.499f, 0.3f}, 0, 0.01f, {2, 0.25f, 0.25f}, {2, 0.25f, 0.25f}},
+        UprightPairCase{"TurnedSideBySide", {1.2f, 0, 1.2f}, 45, 45, kHalf, kHalf},
+        UprightPairCase{"CornerShort", {1.22f, 0, 0}, 0, 45, kHalf, kHalf},
+        UprightPairCase{"CornerIn", {1.15f, 0, 0}, 0, 45, kHalf, kHalf},
+        UprightPairCase{"RacerOnWideFloor", {40, 0.99f, 7}, 0, 0, {150, 0.5f, 60}, {0.3f, 0.5f, 0.3f}},
+        UprightPairCase{"ThinPlates", {0, 0.2f, 0}, 0, 10, {2, 0.1f, 2}, {2, 0.1f, 2}}),
+    [](const testing::TestParamInfo<UprightPairCase>& info) { return info.param.name; });
+
+TEST(ObbTest, UprightBoxesAnswerAsTheFullTestOnRandomPairs) {
+    std::mt19937 rng(7);
+    // Centres and sizes on a coarse grid, so that many pairs touch or sink by a hair.
+    auto grid = [&](int n, float unit) { return static_cast<float>(static_cast<int>(rng() % n)) * unit; };
+    const float yaws[] = {0, 90, 180, 30, 45, 0.005f, 89.99f, 12.5f};
+    int overlapping = 0, apart = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Vec3 halfA{0.25f + grid(8, 0.25f), 0.25f + grid(4, 0.25f), 0.25f + grid(8, 0.25f)};
+        Vec3 halfB{0.25f + grid(8, 0.25f), 0.25f + grid(4, 0.25f), 0.25f + grid(8, 0.25f)};
+        Vec3 centerB{grid(13, 0.25f) - 1.5f, grid(9, 0.25f) - 1.0f, grid(13, 0.25f) - 1.5f};
+        Obb a = Obb::FromPose({0, 0, 0}, math::FromEuler({0, yaws[rng() % 8], 0}), halfA);
+        Obb b = Obb::FromPose(centerB, math::FromEuler({0, yaws[rng() % 8], 0}), halfB);
+        bool full = ObbOverlapSat(a, b);
+        ASSERT_EQ(ObbOverlap(a, b), full) << "pair " << i;
+        (full ? overlapping : apart) += 1;
+    }
+    EXPECT_GT(overlapping, 1000);
+    EXPECT_GT(apart, 1000);
 }
 
 }  // namespace
