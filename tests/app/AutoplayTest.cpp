@@ -110,3 +110,21 @@ TEST(AutoplayCommand, PrintsOneJsonObjectAndSucceeds) {
     std::string rm = std::string("rm -rf ") + dir;
     EXPECT_EQ(std::system(rm.c_str()), 0);
 }
+
+TEST_F(AutoplayTest, ConsecutiveRunsOfOneGameAdvanceTheLevelOnlyAfterAWin) {
+    Store::Current().SetInt("Halvarin_SAVED_LEVEL", 20);
+    Scene scene;
+    content::RegisterGameScene(scene, Content());
+    scene.LoadScene(content::kGameScene);
+    app::RaceSetup setup;
+    int expected = 20;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        if (run > 0) app::ReloadForNextRace(scene, nullptr);
+        app::RaceResult r = app::PlayRace(scene, setup);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.json["level"], expected);
+        if (r.won) ++expected;
+        EXPECT_EQ(r.json["saved_level"], expected);
+    }
+}
