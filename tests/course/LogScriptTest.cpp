@@ -1,4 +1,4 @@
-// Log pieces, log holders and coins (Part 5.2), on the course classes alone: the slot a piece aims at, the
+// Log pieces, log holders and coins, on the course classes alone: the slot a piece aims at, the
 // flight, the contact pickup and the coin pickup.
 #include "CourseFixture.h"
 

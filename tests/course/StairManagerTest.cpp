@@ -1,4 +1,4 @@
-// Stairs (Part 5.3) on the course classes alone: the step trigger's tests, the build rule of
+// Stairs on the course classes alone: the step trigger's tests, the build rule of
 // StairFunctionNew with the racer's fields read directly, the completion, SetZero and the 0.4 s limits.
 // Spending the log itself (Player.LogFnct, Enemy.LogFnct) is the racers' and is tested with them.
 #include "CourseFixture.h"

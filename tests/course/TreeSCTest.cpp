@@ -1,4 +1,4 @@
-// Trees (Part 5.1): the claim, the two felling sequences with their times, the alternating holders, the
+// Trees: the claim, the two felling sequences with their times, the alternating holders, the
 // floor lists, the see-through and the respawn. Everything here runs on the course classes alone: where
 // the Parts have the racer start a felling (Player.TreeCollision, Enemy.TreeCollision), the fixture starts
 // it on the racer as they would.
