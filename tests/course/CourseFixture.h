@@ -87,7 +87,7 @@ struct EnemyRig {
 };
 
 struct TreeOptions {
-    /// TreeSC, its trigger and rigid body on the top part (`treeUpside`), as the issue reads the tree. When
+    /// TreeSC, its trigger and rigid body on the top part (`treeUpside`), where the game keeps them. When
     /// false they sit on a "Body" object above both parts that the felling never hides.
     bool scOnTop = true;
     /// Gravity of the tree's body once it is freed; without it the body stays where it stood.

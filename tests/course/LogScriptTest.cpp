@@ -190,7 +190,7 @@ TEST_F(LogTest, HolderSendsEveryPieceToTheSameSlot) {
     }
 }
 
-// Issue 4: a delivered piece keeps neither its flight nor its old target; shown again by its holder (the
+// A delivered piece keeps neither its flight nor its old target; shown again by its holder (the
 // tree's next felling, 0.1 s before it is sent) or by a drop, it lies still instead of flying back to the
 // racer it last reached and counting a log there.
 TEST_F(LogTest, DeliveredPieceShownAgainLiesStill) {

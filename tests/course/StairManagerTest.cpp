@@ -199,7 +199,7 @@ TEST_F(StairTest, TopStepAlwaysCompletesWhateverItsColour) {
     EXPECT_EQ(MaterialOf(s, 3), e.en->DefPlayerMat);
 }
 
-// Issue 4: a racer completes a stair once. Entering its top step again (it walked back below it before its
+// A racer completes a stair once. Entering its top step again (it walked back below it before its
 // MinMovZ rose) neither raises its floor again nor reads the next floor's stair list.
 TEST_F(StairTest, PlayerEnteringACompletedTopStepAgainDoesNotCompleteItAgain) {
     // A two-floor course: BridgeFloor3 is empty, so a second completion would look for a floor-3 stair.
@@ -245,7 +245,7 @@ TEST_F(StairTest, EveryRacerCompletesAStairOnceForItself) {
     EXPECT_EQ(MaterialOf(s, 3), b.en->DefPlayerMat);
 }
 
-// Issue 4: the 0.4 s limits go to the racer that completed the stair, at its top step, whoever touches the
+// The 0.4 s limits go to the racer that completed the stair, at its top step, whoever touches the
 // stair in the meantime.
 TEST_F(StairTest, AiRacersLimitGoesToItEvenIfAnotherRacerTouchesTheStairMeanwhile) {
     EnemyRig a = Racer({3, 0, 0}, "A");

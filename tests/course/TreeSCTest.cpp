@@ -359,7 +359,7 @@ TEST_F(TreeTest, SeeThroughIgnoresAiRacersAndClaimedTrees) {
     EXPECT_EQ(t.mesh1->material(), t.holder->Invisible);
 }
 
-// Issue 5: a tree that stands up again around a racer already inside its volume tells it so, through the
+// A tree that stands up again around a racer already inside its volume tells it so, through the
 // respawn switching its trigger volume off and on.
 TEST_F(TreeTest, TreeStandingUpAroundAnAiRacerIsChoppedByIt) {
     AddPlayer({0, 0, -4});
