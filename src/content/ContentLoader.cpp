@@ -157,29 +157,24 @@ SceneObjectDef ReadSceneObject(const Reader& r) {
     return o;
 }
 
+/// The list under `key`, the only key of `dir/file`.
+template <class T>
+std::vector<T> ReadListFile(const std::string& dir, const char* file, const char* key,
+                            const std::function<T(const Reader&)>& read) {
+    auto json = Reader::ParseFile(dir, file);
+    Reader r(file, json);
+    r.ExpectKeys({key});
+    return r.List<T>(key, read);
+}
+
 }  // namespace
 
 Content LoadContent(const std::string& dir) {
     Content c;
     c.dir = dir;
-    {
-        auto json = Reader::ParseFile(dir, "levels.json");
-        Reader r("levels.json", json);
-        r.ExpectKeys({"rows"});
-        c.levels = r.List<LevelRow>("rows", ReadLevelRow);
-    }
-    {
-        auto json = Reader::ParseFile(dir, "backdrops.json");
-        Reader r("backdrops.json", json);
-        r.ExpectKeys({"rows"});
-        c.backdrops = r.List<BackdropRow>("rows", ReadBackdropRow);
-    }
-    {
-        auto json = Reader::ParseFile(dir, "maps.json");
-        Reader r("maps.json", json);
-        r.ExpectKeys({"maps"});
-        c.maps = r.List<MapDef>("maps", ReadMap);
-    }
+    c.levels = ReadListFile<LevelRow>(dir, "levels.json", "rows", ReadLevelRow);
+    c.backdrops = ReadListFile<BackdropRow>(dir, "backdrops.json", "rows", ReadBackdropRow);
+    c.maps = ReadListFile<MapDef>(dir, "maps.json", "maps", ReadMap);
     {
         auto json = Reader::ParseFile(dir, "floors.json");
         Reader r("floors.json", json);
@@ -187,18 +182,8 @@ Content LoadContent(const std::string& dir) {
         c.floor2 = r.List<FloorDef>("floor2", ReadFloor);
         c.floor3 = r.List<FloorDef>("floor3", ReadFloor);
     }
-    {
-        auto json = Reader::ParseFile(dir, "stairs.json");
-        Reader r("stairs.json", json);
-        r.ExpectKeys({"stairs"});
-        c.stairs = r.List<StairDef>("stairs", ReadStair);
-    }
-    {
-        auto json = Reader::ParseFile(dir, "trees.json");
-        Reader r("trees.json", json);
-        r.ExpectKeys({"kinds"});
-        c.trees = r.List<TreeKindDef>("kinds", ReadTree);
-    }
+    c.stairs = ReadListFile<StairDef>(dir, "stairs.json", "stairs", ReadStair);
+    c.trees = ReadListFile<TreeKindDef>(dir, "trees.json", "kinds", ReadTree);
     {
         auto json = Reader::ParseFile(dir, "racers.json");
         Reader r("racers.json", json);

@@ -2,6 +2,7 @@
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
+#include "common/RacerParts.h"
 #include "course/LogScript.h"
 #include "course/StairHolder.h"
 #include "course/StairLogSC.h"
@@ -44,30 +45,9 @@ constexpr int kLayerAiPlayer = 9;
 constexpr int kLayerInvisible = 10;
 constexpr float kStep = 0.02f;
 
-/// The racers' state machine: triggers from any state, as the game's racer template has them.
-inline std::shared_ptr<const platform::AnimatorController> RacerController() {
-    using namespace platform;
-    AnimatorController c;
-    c.name = "Racer";
-    for (const char* p : {"Run", "Stop", "Defeat", "Axe", "Finish", "EnemyHit"})
-        c.parameters.push_back({p, AnimatorParameterType::Trigger, false});
-    AnimatorLayer layer;
-    layer.states = {{"idle", "", "idle"}, {"run", "", "run"},       {"chop", "", "chop"},
-                    {"hit", "", "fall"},  {"Finish", "", "dance"}, {"Defeat", "", "fall"}};
-    layer.defaultState = "idle";
-    const std::pair<const char*, const char*> moves[] = {{"Run", "run"},       {"Stop", "idle"},
-                                                         {"Axe", "chop"},      {"EnemyHit", "hit"},
-                                                         {"Finish", "Finish"}, {"Defeat", "Defeat"}};
-    for (auto [trigger, to] : moves) {
-        AnimatorTransition t;
-        t.fromAnyState = true;
-        t.to = to;
-        t.conditions = {{trigger, AnimatorConditionMode::Trigger}};
-        layer.transitions.push_back(t);
-    }
-    c.layers.push_back(layer);
-    return std::make_shared<const AnimatorController>(c);
-}
+using racer_parts::Carry;
+using racer_parts::RacerController;
+using racer_parts::Volume;
 
 inline std::shared_ptr<const platform::AnimatorController> TreeController() {
     using namespace platform;
@@ -77,13 +57,8 @@ inline std::shared_ptr<const platform::AnimatorController> TreeController() {
                     {"Respawn", AnimatorParameterType::Trigger, false}};
     AnimatorLayer layer;
     layer.states = {{"stand", "", "idle"}, {"fall", "", "treefall"}};
-    for (auto [trigger, to] : {std::pair{"Hit", "fall"}, {"Respawn", "stand"}}) {
-        AnimatorTransition t;
-        t.fromAnyState = true;
-        t.to = to;
-        t.conditions = {{trigger, AnimatorConditionMode::Trigger}};
-        layer.transitions.push_back(t);
-    }
+    racer_parts::AnyState(layer, "Hit", "fall");
+    racer_parts::AnyState(layer, "Respawn", "stand");
     c.layers.push_back(layer);
     return std::make_shared<const AnimatorController>(c);
 }
@@ -139,58 +114,21 @@ protected:
         return g;
     }
 
-    static platform::BoxCollider& Volume(GameObject& o, const Vec3& size, const Vec3& center, bool trigger) {
-        platform::BoxColliderDef def;
-        def.size = size;
-        def.center = center;
-        def.isTrigger = trigger;
-        return o.AddComponent<platform::BoxCollider>(def);
-    }
-
     /// A loose log piece that any racer picks up by running into it.
     LogScript& Piece(GameObject& parent, const Vec3& local) {
-        auto& o = scene->CreateObject("Log", &parent.transform());
-        o.transform().SetLocalPosition(local);
-        o.tag = Detector::Logs;
-        Volume(o, {0.32f, 0.1f, 0.1f}, Vec3(0), true);
-        platform::RigidBodyDef body;
-        body.isKinematic = true;
-        body.useGravity = false;
-        auto& rg = o.AddComponent<platform::RigidBody>(body);
-        auto& log = o.AddComponent<LogScript>();
-        log.rg = &rg;
-        log.PlayerLog = true;
-        o.SetActive(false);
-        return log;
+        return racer_parts::LoosePiece(*scene, &parent.transform(), "Log", local);
     }
 
     /// Stack slots and a drop set whose 20 pieces lie in a ring of radius 1.2 around the racer.
     template <class Racer>
     void Logs(GameObject& root, Racer& r, int slots) {
-        for (int i = 0; i < slots; ++i) {
-            auto& slot = scene->CreateObject("Slot" + std::to_string(i), &root.transform());
-            slot.transform().SetLocalPosition({0, 0.85f + 0.09f * static_cast<float>(i), -0.32f});
-            slot.SetActive(false);
-            r.TreeLogs.emplace_back(slot);
-        }
+        racer_parts::StackSlots(*scene, &root.transform(), r, slots, {0, 0.85f, -0.32f}, 0.09f);
         auto& holder = scene->CreateObject("DropSet", &root.transform());
-        auto& dropAnim = holder.AddComponent<platform::Animator>();
-        dropAnim.SetEnabled(false);
-        r.DropableAnim = &dropAnim;
-        r.DropAbleHolder = holder;
+        racer_parts::DropSet(holder, r);
         for (int i = 0; i < 20; ++i) {
             const float a = 6.2831853f * static_cast<float>(i) / 20.0f;
             r.DropableLogs.emplace_back(Piece(holder, {std::cos(a) * 1.2f, 0.05f, std::sin(a) * 1.2f}));
         }
-    }
-
-    static platform::CharacterBodyDef Body() {
-        platform::CharacterBodyDef def;
-        def.radius = 0.25f;
-        def.height = 1.0f;
-        def.center = {0, 0.5f, 0};
-        def.stepHeight = 0.3f;
-        return def;
     }
 
     /// An AI racer standing at `feet`, waiting for the start.
@@ -199,7 +137,7 @@ protected:
         root.layer = kLayerAiPlayer;
         root.transform().SetPosition(feet);
         auto& en = root.AddComponent<Enemy>();
-        root.AddComponent<platform::CharacterBody>(Body());
+        root.AddComponent<platform::CharacterBody>(racer_parts::RacerBody());
         auto& a = root.AddComponent<platform::Animator>();
         a.SetController(RacerController());
         en.anim = &a;
@@ -228,7 +166,7 @@ protected:
         root.layer = kLayerPlayer;
         root.transform().SetPosition(feet);
         auto& pl = root.AddComponent<Player>();
-        root.AddComponent<platform::CharacterBody>(Body());
+        root.AddComponent<platform::CharacterBody>(racer_parts::RacerBody());
         pl.DefPlayerMat = std::make_shared<platform::Material>("Player");
         auto& contact = scene->CreateObject("Contact", &root.transform());
         contact.tag = Enemy::PlayerCol;
@@ -351,13 +289,6 @@ protected:
         parts.holder->StairEndPos = anchor("StairEndPos", {0, top, end});
         parts.holder->NextFlorPos = anchor("NextFlorPos", {0, top, end - 0.35f});
         return parts;
-    }
-
-    /// Shows the bottom `n` stack slots: the racer carries n logs.
-    template <class R>
-    static void Carry(R& racer, int n) {
-        racer.CollectedAm = n - 1;
-        for (int i = 0; i < static_cast<int>(racer.TreeLogs.size()); ++i) racer.TreeLogs[i]->SetActive(i < n);
     }
 
     static int PiecesShown(const Enemy& en) {

@@ -20,7 +20,6 @@ struct StuckCase;
 
 class StuckTest : public EnemyProgressTest, public testing::WithParamInterface<StuckCase> {
 public:
-    using AiTest::Carry;
     using EnemyProgressTest::Point;
     using AiTest::Released;
 };
@@ -70,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Enemy& up = s.Released({0, 0, 0}, "Up");
                       Enemy& down = s.Released({0, 0, 3}, "Down");
                       for (auto [en, to] : {std::pair{&up, Vec3(0, 0, 20)}, {&down, Vec3(0, 0, -20)}}) {
-                          s.Carry(*en, 2);
+                          Carry(*en, 2);
                           en->MinMovZ = -30;
                           en->MaxMovZ = 30;
                           en->BuildABridge = true;

@@ -3,6 +3,7 @@
 // the flow controller, a hidden level generator (its lists and NextFloor only) and the podium.
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
+#include "common/RacerParts.h"
 #include "course/Coin.h"
 #include "course/LogHolderScript.h"
 #include "course/LogScript.h"
@@ -123,29 +124,9 @@ struct CoinRig {
     GameObject* burst = nullptr;
 };
 
-inline std::shared_ptr<const platform::AnimatorController> RacerController() {
-    using namespace platform;
-    auto c = std::make_shared<AnimatorController>();
-    c->name = "Racer";
-    for (const char* p : {"Run", "Stop", "Defeat", "Axe", "Finish", "EnemyHit"})
-        c->parameters.push_back({p, AnimatorParameterType::Trigger, false});
-    AnimatorLayer layer;
-    layer.states = {{"idle", "", "idle"}, {"run", "", "run"},      {"chop", "", "chop"},
-                    {"hit", "", "fall"},  {"Finish", "", "dance"}, {"Defeat", "", "fall"}};
-    layer.defaultState = "idle";
-    const std::pair<const char*, const char*> moves[] = {{"Run", "run"},       {"Stop", "idle"},
-                                                         {"Axe", "chop"},      {"EnemyHit", "hit"},
-                                                         {"Finish", "Finish"}, {"Defeat", "Defeat"}};
-    for (auto [trigger, to] : moves) {
-        AnimatorTransition t;
-        t.fromAnyState = true;
-        t.to = to;
-        t.conditions = {{trigger, AnimatorConditionMode::Trigger}};
-        layer.transitions.push_back(t);
-    }
-    c->layers.push_back(layer);
-    return c;
-}
+using racer_parts::Carry;
+using racer_parts::RacerController;
+using racer_parts::Volume;
 
 inline std::shared_ptr<const platform::AnimatorController> TreeController() {
     using namespace platform;
@@ -156,15 +137,8 @@ inline std::shared_ptr<const platform::AnimatorController> TreeController() {
     AnimatorLayer layer;
     layer.states = {{"stand", "", "idle"}, {"fall", "", "treefall"}, {"regrow", "", "regrow"}};
     layer.defaultState = "stand";
-    AnimatorTransition hit;
-    hit.fromAnyState = true;
-    hit.to = "fall";
-    hit.conditions = {{"Hit", AnimatorConditionMode::Trigger}};
-    AnimatorTransition respawn;
-    respawn.fromAnyState = true;
-    respawn.to = "regrow";
-    respawn.conditions = {{"Respawn", AnimatorConditionMode::Trigger}};
-    layer.transitions = {hit, respawn};
+    racer_parts::AnyState(layer, "Hit", "fall");
+    racer_parts::AnyState(layer, "Respawn", "regrow");
     c->layers.push_back(layer);
     return c;
 }
@@ -229,7 +203,7 @@ protected:
         platform::Store::SetCurrent(std::move(m_previousStore));
     }
 
-    // --- building ---------------------------------------------------------------------------------------
+    // Building the course.
 
     /// The flow controller, the hidden level generator, the podium, the pop-ups, the shop with one axe, the
     /// sound service and a floor at y = 0.
@@ -278,10 +252,6 @@ protected:
         return o;
     }
 
-    static platform::BoxCollider& Volume(GameObject& o, const Vec3& size, const Vec3& center, bool trigger) {
-        return o.AddComponent<platform::BoxCollider>(platform::BoxColliderDef{size, center, trigger});
-    }
-
     /// A log piece with its trigger and kinematic body, hidden.
     static LogScript& Piece(Scene& s, Transform* parent, int index, const Vec3& local, bool loose) {
         GameObject& o = Node(s, "Log" + std::to_string(index), parent, local);
@@ -296,26 +266,14 @@ protected:
     }
 
     /// Stack slots on the back and a drop set of 20 loose pieces, as both kinds of racer carry them.
-    static void Logs(Scene& s, GameObject& root, int slots, std::vector<platform::Ref<GameObject>>& stack,
-                     std::vector<platform::Ref<LogScript>>& drop, platform::Ref<Animator>& dropAnim,
-                     platform::Ref<GameObject>& dropHolder) {
+    template <class Racer>
+    static void Logs(Scene& s, GameObject& root, int slots, Racer& racer) {
         GameObject& back = Node(s, "Stack", &root.transform());
-        for (int i = 0; i < slots; ++i) {
-            GameObject& slot = Node(s, "Slot" + std::to_string(i), &back.transform(),
-                                    Vec3(0, 1.0f + 0.05f * static_cast<float>(i), -0.3f));
-            slot.SetActive(false);
-            stack.emplace_back(slot);
-        }
+        racer_parts::StackSlots(s, &back.transform(), racer, slots, {0, 1.0f, -0.3f}, 0.05f);
         GameObject& holder = Node(s, "DropSet", &root.transform());
-        std::vector<Vec3> places;
-        for (int i = 0; i < 20; ++i) places.push_back(Vec3(0, 0.8f, 0));
-        auto& anim = holder.AddComponent<Animator>();
-        anim.SetController(SpillController(places));
-        anim.SetEnabled(false);
-        dropAnim = &anim;
-        dropHolder = holder;
+        racer_parts::DropSet(holder, racer, SpillController(std::vector<Vec3>(20, Vec3(0, 0.8f, 0))));
         for (int i = 0; i < 20; ++i)
-            drop.emplace_back(&Piece(s, &holder.transform(), i, Vec3(0, 0.8f, 0), true));
+            racer.DropableLogs.emplace_back(&Piece(s, &holder.transform(), i, Vec3(0, 0.8f, 0), true));
     }
 
     /// The player's racer with its feet at `feet`, registered as GameManager.player.
@@ -341,7 +299,7 @@ protected:
             coin.layer = kLayerPlayer;
             Volume(coin, Vec3(0.5f, 1.6f, 0.5f), Vec3(0, 0.8f, 0), true);
 
-            Logs(s, root, 61, pl.TreeLogs, pl.DropableLogs, pl.DropableAnim, pl.DropAbleHolder);
+            Logs(s, root, 61, pl);
             pl.Axe = Node(s, "Axe", &root.transform(), Vec3(0.3f, 0.6f, 0.2f));
             pl.TreeHit1 = &Node(s, "TreeHit", &root.transform()).AddComponent<platform::ParticleSystem>();
             pl.VictoryParticle = &s.CreateObject("Victory").AddComponent<platform::ParticleSystem>();
@@ -381,7 +339,7 @@ protected:
             GameObject& detector = Node(s, name + "Detector", &root.transform());
             detector.layer = kLayerAiPlayer;
             en.DetectorCol = &Volume(detector, Vec3(0.2f, 0.2f, 0.2f), Vec3(0, 3, 0), true);
-            Logs(s, root, 30, en.TreeLogs, en.DropableLogs, en.DropableAnim, en.DropAbleHolder);
+            Logs(s, root, 30, en);
             en.Axe = Node(s, "Axe", &root.transform(), Vec3(0.3f, 0.6f, 0.2f));
             gen->SpawnedEnemies.emplace_back(&en);
             rig = {&en, &root, &contact};
@@ -574,7 +532,7 @@ protected:
         return rig;
     }
 
-    // --- running ----------------------------------------------------------------------------------------
+    // Running it.
 
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) scene->Frame(kDt);
@@ -606,7 +564,7 @@ protected:
         racer.transform().SetPosition(position);
     }
 
-    // --- the course as the other Parts would drive it ---------------------------------------------------
+    // The course driven as the racers drive it.
 
     std::vector<platform::Ref<TreeHolder>>* List(int floor) {
         switch (floor) {
@@ -654,14 +612,6 @@ protected:
         const float r = platform::Random::Range(2.0f, 4.0f);
         platform::Random::SetState(state);
         return r;
-    }
-
-    /// Sets a racer's carried logs as its stack code would show them.
-    template <class Racer>
-    static void Carry(Racer& racer, int logs) {
-        racer.CollectedAm = logs - 1;
-        for (size_t i = 0; i < racer.TreeLogs.size(); ++i)
-            racer.TreeLogs[i]->SetActive(static_cast<int>(i) < logs);
     }
 
     static int Plays(const char* clip) { return platform::AudioBackend::BuiltInRecorder().CountOf(clip); }

@@ -2,6 +2,7 @@
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
+#include "common/RacerParts.h"
 #include "course/LogScript.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
@@ -53,45 +54,9 @@ public:
     void OnTriggerEnter(Collider& other) override { entered.push_back(other.gameObject().tag); }
 };
 
-/// The racers' states and parameters. "Finish" is a trigger, as the game's racers have it, or a boolean.
-/// The racers' capsule, as the game's racers have it: slimmer than their contact volumes, so that two
-/// racers that bump into each other overlap with their volumes.
-inline CharacterBodyDef RacerBody() {
-    CharacterBodyDef def;
-    def.radius = 0.25f;
-    def.height = 1;
-    def.center = {0, 0.5f, 0};
-    def.stepHeight = 0.3f;
-    return def;
-}
-
-inline std::shared_ptr<const AnimatorController> RacerController(bool finishIsBool = false) {
-    auto c = std::make_shared<AnimatorController>();
-    c->name = "TestRacer";
-    for (const char* p : {"Run", "Stop", "Defeat", "Axe", "EnemyHit"})
-        c->parameters.push_back({p, AnimatorParameterType::Trigger, false});
-    c->parameters.push_back(
-        {"Finish", finishIsBool ? AnimatorParameterType::Bool : AnimatorParameterType::Trigger, false});
-    AnimatorLayer layer;
-    layer.states = {{"idle", "", "idle"}, {"run", "", "run"},      {"chop", "", "chop"},
-                    {"hit", "", "fall"},  {"Finish", "", "dance"}, {"Defeat", "", "fall"}};
-    layer.defaultState = "idle";
-    auto any = [&](const char* parameter, const char* to, AnimatorConditionMode mode) {
-        AnimatorTransition t;
-        t.fromAnyState = true;
-        t.to = to;
-        t.conditions = {{parameter, mode}};
-        layer.transitions.push_back(t);
-    };
-    any("Run", "run", AnimatorConditionMode::Trigger);
-    any("Stop", "idle", AnimatorConditionMode::Trigger);
-    any("Axe", "chop", AnimatorConditionMode::Trigger);  // no way back: the chop holds until the code fires
-    any("EnemyHit", "hit", AnimatorConditionMode::Trigger);
-    any("Finish", "Finish", finishIsBool ? AnimatorConditionMode::True : AnimatorConditionMode::Trigger);
-    any("Defeat", "Defeat", AnimatorConditionMode::Trigger);
-    c->layers.push_back(layer);
-    return c;
-}
+using racer_parts::PopUpController;
+using racer_parts::RacerBody;
+using racer_parts::RacerController;
 
 /// Scatters the pieces "Log0".."LogN" from the racer's back to a ring of radius 2 within 0.06 s.
 inline std::shared_ptr<const AnimatorController> ScatterController(int pieces) {
@@ -109,22 +74,6 @@ inline std::shared_ptr<const AnimatorController> ScatterController(int pieces) {
     c->clips.push_back(clip);
     AnimatorLayer layer;
     layer.states = {{"scatter", "scatter", ""}};
-    c->layers.push_back(layer);
-    return c;
-}
-
-inline std::shared_ptr<const AnimatorController> PopUpController() {
-    auto c = std::make_shared<AnimatorController>();
-    c->name = "TestPopUp";
-    c->parameters.push_back({"AddPts", AnimatorParameterType::Trigger, false});
-    AnimatorLayer layer;
-    layer.states = {{"hidden", "", ""}, {"rise", "", "rise"}};
-    AnimatorTransition t;
-    t.fromAnyState = true;
-    t.to = "rise";
-    t.canTransitionToSelf = true;
-    t.conditions = {{"AddPts", AnimatorConditionMode::Trigger}};
-    layer.transitions.push_back(t);
     c->layers.push_back(layer);
     return c;
 }
@@ -232,19 +181,8 @@ protected:
             &contact.AddComponent<BoxCollider>(BoxColliderDef{Vec3(0.6f, 1, 0.6f), {0, 0.5f, 0}, true});
 
         GameObject& stack = Node(s, "Stack", Vec3(0), &racer->transform());
-        for (int i = 0; i < 61; ++i) {
-            GameObject& slot =
-                Node(s, "Slot" + std::to_string(i), {0, 0.6f + 0.1f * i, -0.3f}, &stack.transform());
-            slot.SetActive(false);
-            pl->TreeLogs.emplace_back(slot);
-        }
-        GameObject& holder = Node(s, "DropSet", Vec3(0), &racer->transform());
-        auto& scatter = holder.AddComponent<Animator>();
-        scatter.SetController(ScatterController(20));
-        scatter.SetEnabled(false);
-        pl->DropableAnim = &scatter;
-        pl->DropAbleHolder = holder;
-        for (int i = 0; i < 20; ++i) pl->DropableLogs.emplace_back(Piece(s, holder, i));
+        racer_parts::StackSlots(s, &stack.transform(), *pl, 61, {0, 0.6f, -0.3f}, 0.1f);
+        AddDropSet(s, *racer, *pl);
 
         pl->Axe = Node(s, "Axe", {0.3f, 0.6f, 0.2f}, &racer->transform());
         auto effect = [&](const char* name, bool loop) -> ParticleSystem& {
@@ -282,19 +220,8 @@ protected:
         en.DetectorCol = &detector.AddComponent<BoxCollider>(BoxColliderDef{Vec3(1), {0, 0.5f, 0}, true});
         detector.AddComponent<Detector>().en = &en;
 
-        for (int i = 0; i < 22; ++i) {
-            GameObject& slot =
-                Node(s, "Slot" + std::to_string(i), {0, 0.6f + 0.1f * i, -0.3f}, &root.transform());
-            slot.SetActive(false);
-            en.TreeLogs.emplace_back(slot);
-        }
-        GameObject& holder = Node(s, "DropSet", Vec3(0), &root.transform());
-        auto& scatter = holder.AddComponent<Animator>();
-        scatter.SetController(ScatterController(20));
-        scatter.SetEnabled(false);
-        en.DropableAnim = &scatter;
-        en.DropAbleHolder = holder;
-        for (int i = 0; i < 20; ++i) en.DropableLogs.emplace_back(Piece(s, holder, i));
+        racer_parts::StackSlots(s, &root.transform(), en, 22, {0, 0.6f, -0.3f}, 0.1f);
+        AddDropSet(s, root, en);
         en.Axe = Node(s, "Axe", {0.3f, 0.6f, 0.2f}, &root.transform());
         return {&en, &root};
     }
@@ -306,15 +233,15 @@ protected:
     }
 
     static LogScript& Piece(Scene& s, GameObject& holder, int i) {
-        GameObject& o = Node(s, "Log" + std::to_string(i), {0, 0.8f, 0}, &holder.transform());
-        o.tag = "Logs";
-        o.AddComponent<BoxCollider>(BoxColliderDef{Vec3(0.32f, 0.1f, 0.1f), Vec3(0), true});
-        auto& rg = o.AddComponent<RigidBody>(RigidBodyDef{.isKinematic = true, .useGravity = false});
-        auto& log = o.AddComponent<LogScript>();
-        log.rg = &rg;
-        log.PlayerLog = true;
-        o.SetActive(false);
-        return log;
+        return racer_parts::LoosePiece(s, &holder.transform(), "Log" + std::to_string(i), {0, 0.8f, 0});
+    }
+
+    /// The drop set of 20 pieces that scatter from the racer's back.
+    template <class Racer>
+    static void AddDropSet(Scene& s, GameObject& root, Racer& racer) {
+        GameObject& holder = Node(s, "DropSet", Vec3(0), &root.transform());
+        racer_parts::DropSet(holder, racer, ScatterController(20));
+        for (int i = 0; i < 20; ++i) racer.DropableLogs.emplace_back(Piece(s, holder, i));
     }
 
     /// A still trigger volume around `at` that records who enters it.

@@ -1,5 +1,6 @@
 #include "presentation/TextHolder2.h"
 
+#include "common/RacerParts.h"
 #include "flow/GameManager.h"
 #include "player/Player.h"
 
@@ -17,21 +18,7 @@ using namespace platform;
 
 namespace {
 
-std::shared_ptr<const AnimatorController> PopUpController() {
-    auto c = std::make_shared<AnimatorController>();
-    c->name = "PopUp";
-    c->parameters.push_back({"AddPts", AnimatorParameterType::Trigger, false});
-    AnimatorLayer layer;
-    layer.states = {{"hidden", "", ""}, {"rise", "", "rise"}};
-    AnimatorTransition t;
-    t.fromAnyState = true;
-    t.to = "rise";
-    t.canTransitionToSelf = true;
-    t.conditions = {{"AddPts", AnimatorConditionMode::Trigger}};
-    layer.transitions.push_back(t);
-    c->layers.push_back(layer);
-    return c;
-}
+using racer_parts::PopUpController;
 
 /// A praise pool of `size` pop-ups and a racer to greet.
 struct PraiseFixture : ::testing::Test {

@@ -318,6 +318,17 @@ struct PhysicsWorld::Impl {
         return b;
     }
 
+    /// A new body record for `o`, or nullptr (reported) when `o` already has one; `component` names the
+    /// body component that then stays out of the world.
+    BodyRecord* AddSoleBody(GameObject& o, const char* component) {
+        if (auto it = bodyByObject.find(&o); it != bodyByObject.end()) {
+            Log::Error("Physics: object '" + o.name + "' already has a body; its " + component +
+                       " stays out of the world");
+            return nullptr;
+        }
+        return &AddBody(o);
+    }
+
     void RemoveBody(BodyRecord*& record) {
         BodyRecord& b = *record;
         for (VolumeRecord* v : b.volumes) {
@@ -1205,30 +1216,20 @@ void PhysicsWorld::RemoveVolume(Collider& collider) {
 
 void PhysicsWorld::AddBody(RigidBody& body) {
     if (body.m_record) return;
-    GameObject& o = body.gameObject();
-    if (auto it = m_impl->bodyByObject.find(&o); it != m_impl->bodyByObject.end()) {
-        Log::Error("Physics: object '" + o.name +
-                   "' already has a body; its RigidBody stays out of the world");
-        return;
-    }
-    BodyRecord& r = m_impl->AddBody(o);
-    r.kind = BodyKind::Rigid;
-    r.rigid = &body;
-    body.m_record = &r;
+    BodyRecord* r = m_impl->AddSoleBody(body.gameObject(), "RigidBody");
+    if (!r) return;
+    r->kind = BodyKind::Rigid;
+    r->rigid = &body;
+    body.m_record = r;
 }
 
 void PhysicsWorld::AddBody(CharacterBody& body) {
     if (body.m_record) return;
-    GameObject& o = body.gameObject();
-    if (auto it = m_impl->bodyByObject.find(&o); it != m_impl->bodyByObject.end()) {
-        Log::Error("Physics: object '" + o.name +
-                   "' already has a body; its CharacterBody stays out of the world");
-        return;
-    }
-    BodyRecord& r = m_impl->AddBody(o);
-    r.kind = BodyKind::Character;
-    r.character = &body;
-    body.m_record = &r;
+    BodyRecord* r = m_impl->AddSoleBody(body.gameObject(), "CharacterBody");
+    if (!r) return;
+    r->kind = BodyKind::Character;
+    r->character = &body;
+    body.m_record = r;
 }
 
 void PhysicsWorld::RemoveBody(detail::BodyRecord*& record) {
