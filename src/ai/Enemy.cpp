@@ -58,13 +58,7 @@ void Enemy::Start() {
 
 std::vector<Ref<TreeHolder>>* Enemy::TreeList(int32_t floor) const {
     ::LevelGenerator* gen = Generator();
-    if (!gen) return nullptr;
-    switch (floor) {
-        case 1: return &gen->AvalTrees;
-        case 2: return &gen->AvalTrees2;
-        case 3: return &gen->AvalTrees3;
-        default: return nullptr;
-    }
+    return gen ? gen->TreesOfFloor(floor) : nullptr;
 }
 
 void Enemy::ChooseTree(const std::vector<Ref<TreeHolder>>& list) {

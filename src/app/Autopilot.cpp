@@ -35,15 +35,6 @@ LevelGenerator* Generator() {
     return gm ? gm->levelGenerator.Get() : nullptr;
 }
 
-const std::vector<Ref<TreeHolder>>* StandingTrees(LevelGenerator& lg, int floor) {
-    switch (floor) {
-        case 1: return &lg.AvalTrees;
-        case 2: return &lg.AvalTrees2;
-        case 3: return &lg.AvalTrees3;
-        default: return nullptr;
-    }
-}
-
 bool IsUpperStair(LevelGenerator& lg, const StairHolder& s) {
     for (auto* list : {&lg.BridgeFloor2, &lg.BridgeFloor3})
         for (auto& r : *list)
@@ -100,7 +91,7 @@ StairHolder* Autopilot::ChooseStair(Scene& scene, const Player& player) {
 TreeHolder* Autopilot::ChooseTree(Scene&, const Player& player) {
     LevelGenerator* lg = Generator();
     if (!lg) return nullptr;
-    const auto* trees = StandingTrees(*lg, player.Floor);
+    const auto* trees = lg->TreesOfFloor(player.Floor);
     if (!trees) return nullptr;
     Vec3 pos = player.transform().position();
     TreeHolder* best = nullptr;

@@ -6,6 +6,7 @@
 
 #include "content/DumpCourse.h"
 #include "content/GameContent.h"
+#include "flow/GameManager.h"
 
 #include "platform/core/Scene.h"
 #include "platform/store/Store.h"
@@ -20,7 +21,6 @@ using namespace platform;
 namespace app {
 namespace {
 
-constexpr const char* kSavedLevelKey = "Halvarin_SAVED_LEVEL";
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     if (json) {
@@ -61,7 +61,7 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
             err << "game: --replay " << o.replayPath << ": " << error << '\n';
             return kExitBadCommandLine;
         }
-        store.SetInt(kSavedLevelKey, replay->level);
+        store.SetInt(GameManager::SAVED_LEVEL, replay->level);
         setup.frameTime = replay->frameTime;
         setup.solo = replay->solo;
         setup.replay = &*replay;
@@ -74,7 +74,7 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         std::vector<double> times;
         int playerWins = 0, aiWins = 0, unfinished = 0, races = 0;
         for (int64_t level = o.levels->first; level <= o.levels->second; ++level) {
-            store.SetInt(kSavedLevelKey, static_cast<int>(level));
+            store.SetInt(GameManager::SAVED_LEVEL, static_cast<int>(level));
             RaceResult r = RaceOnFreshScene(content, setup);
             PrintRace(r, o.json, out);
             ++races;
@@ -92,15 +92,15 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
                                           {"player_wins", playerWins},
                                           {"ai_wins", aiWins},
                                           {"unfinished", unfinished},
-                                          {"time_s_median", std::round(median * 100) / 100},
-                                          {"time_s_max", times.empty() ? 0.0 : std::round(times.back() * 100) / 100}};
+                                          {"time_s_median", RoundSeconds(median)},
+                                          {"time_s_max", times.empty() ? 0.0 : RoundSeconds(times.back())}};
         out << summary.dump() << '\n';
         return unfinished ? kExitRaceUnfinished : kExitOk;
     }
 
     InputScript script;
     if (!o.recordPath.empty()) {
-        script.level = store.GetInt(kSavedLevelKey, 1);
+        script.level = store.GetInt(GameManager::SAVED_LEVEL, 1);
         script.frameTime = setup.frameTime;
         script.solo = setup.solo;
         setup.record = &script;
@@ -111,7 +111,7 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     scene.LoadScene(content::kGameScene);
     bool allFinished = true;
     for (int i = 0; i < runs; ++i) {
-        if (i > 0) ReloadForNextRace(scene, nullptr);
+        if (i > 0) ReloadForNextRace();
         RaceResult r = PlayRace(scene, setup);
         PrintRace(r, o.json, out);
         allFinished = allFinished && r.finished;
@@ -132,7 +132,7 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
 
 int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
     Store& store = Store::UseDataDir(o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir));
-    if (o.level) store.SetInt(kSavedLevelKey, *o.level);
+    if (o.level) store.SetInt(GameManager::SAVED_LEVEL, *o.level);
     std::string contentDir = o.contentDir.empty() ? content::DefaultContentDir() : o.contentDir;
     try {
         if (o.dumpCourse) return content::DumpCourse(contentDir, out);
@@ -147,7 +147,7 @@ int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
         uint64_t frames = runner.RunFor(o.seconds);
         nlohmann::ordered_json j = {{"frames", frames},
                                     {"game_time_s", std::round(scene.time() * 1000) / 1000},
-                                    {"level", store.GetInt(kSavedLevelKey, 1)}};
+                                    {"level", store.GetInt(GameManager::SAVED_LEVEL, 1)}};
         out << j.dump() << '\n';
         return kExitOk;
     } catch (const content::ContentError& e) {

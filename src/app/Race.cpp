@@ -25,9 +25,6 @@ namespace {
 
 constexpr const char* kStartButton = "StartGame";
 constexpr const char* kReloadButton = "Reload";
-constexpr const char* kSavedLevelKey = "Halvarin_SAVED_LEVEL";
-
-double Round2(double v) { return std::round(v * 100.0) / 100.0; }
 
 std::string NameOf(const Enemy& e) { return e.nameH ? e.nameH->NameString : e.gameObject().name; }
 
@@ -166,7 +163,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
         if (!places.empty()) winner = places[0];
     }
     j["winner"] = winner;
-    j["time_s"] = result.finished ? Round2(result.time) : Round2(startTime >= 0 ? scene.time() - startTime : 0);
+    j["time_s"] = result.finished ? RoundSeconds(result.time) : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
     j["score"] = player ? player->Score : 0;
     j["player"] = player ? StatsJson(player->stats, player->Floor) : ordered_json::object();
     ordered_json list = ordered_json::array();
@@ -184,14 +181,11 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     }
     j["racers"] = std::move(list);
     j["podium"] = std::move(places);
-    j["saved_level"] = Store::Current().GetInt(kSavedLevelKey, 0);
+    j["saved_level"] = Store::Current().GetInt(GameManager::SAVED_LEVEL, 0);
     result.json = std::move(j);
     return result;
 }
 
-void ReloadForNextRace(Scene& scene, InputScript* record) {
-    if (record) record->buttons.push_back({scene.frameCount(), kReloadButton});
-    Press(kReloadButton);
-}
+void ReloadForNextRace() { Press(kReloadButton); }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,12 +33,15 @@ struct RaceResult {
     double time = 0;  // game seconds from the start tap to the finish
 };
 
+/// Seconds as the results print them: rounded to hundredths.
+inline double RoundSeconds(double s) { return std::round(s * 100.0) / 100.0; }
+
 /// Plays one race in `scene`, whose game scene is loaded (fresh or reloaded) but has not run a frame yet:
 /// start steps, the start tap, the race and the game over. Returns when the game is over or the time limit
 /// has passed.
 RaceResult PlayRace(platform::Scene& scene, const RaceSetup& setup);
 
 /// Makes the loaded scene load the game scene again, as the results screen's main button does.
-void ReloadForNextRace(platform::Scene& scene, InputScript* record);
+void ReloadForNextRace();
 
 }  // namespace app

@@ -22,17 +22,7 @@ namespace {
 std::vector<platform::Ref<TreeHolder>>* FloorList(int32_t floor) {
     GameManager* gm = Singleton<GameManager>::Instance();
     LevelGenerator* gen = gm ? gm->LevelGenerator() : nullptr;
-    if (!gen) return nullptr;
-    switch (floor) {
-        case 1:
-            return &gen->AvalTrees;
-        case 2:
-            return &gen->AvalTrees2;
-        case 3:
-            return &gen->AvalTrees3;
-        default:
-            return nullptr;
-    }
+    return gen ? gen->TreesOfFloor(floor) : nullptr;
 }
 
 }  // namespace

@@ -315,3 +315,12 @@ int32_t LevelGenerator::PlayableLevel(int32_t level) const {
     }
     return best;
 }
+
+std::vector<platform::Ref<TreeHolder>>* LevelGenerator::TreesOfFloor(int floor) {
+    switch (floor) {
+        case 1: return &AvalTrees;
+        case 2: return &AvalTrees2;
+        case 3: return &AvalTrees3;
+        default: return nullptr;
+    }
+}

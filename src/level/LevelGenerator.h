@@ -71,6 +71,8 @@ public:
     void AddNames();
     /// Shows the trees of floor `fl` the first time any racer reaches it.
     void NextFloor(int fl);
+    /// The list of standing trees of floor 1, 2 or 3 (AvalTrees, AvalTrees2, AvalTrees3); null for any other.
+    std::vector<platform::Ref<TreeHolder>>* TreesOfFloor(int floor);
 
     /// True when some row of listLevelConfig covers `level`.
     bool CoversLevel(int32_t level) const;

@@ -182,7 +182,7 @@ protected:
         auto& o = scene->CreateObject("Tree");
         o.transform().SetPosition(at);
         auto& holder = o.AddComponent<TreeHolder>();
-        (floor == 1 ? gen->AvalTrees : floor == 2 ? gen->AvalTrees2 : gen->AvalTrees3).emplace_back(&holder);
+        gen->TreesOfFloor(floor)->emplace_back(&holder);
         return holder;
     }
 
@@ -238,7 +238,7 @@ protected:
         tree.treeH = &holder;
         tree.TreeFloor = floor;
         holder.treeSC = &tree;
-        (floor == 1 ? gen->AvalTrees : floor == 2 ? gen->AvalTrees2 : gen->AvalTrees3).emplace_back(&holder);
+        gen->TreesOfFloor(floor)->emplace_back(&holder);
         return tree;
     }
 

@@ -120,7 +120,7 @@ TEST_F(AutoplayTest, ConsecutiveRunsOfOneGameAdvanceTheLevelOnlyAfterAWin) {
     int expected = 20;
     for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE(run);
-        if (run > 0) app::ReloadForNextRace(scene, nullptr);
+        if (run > 0) app::ReloadForNextRace();
         app::RaceResult r = app::PlayRace(scene, setup);
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.json["level"], expected);

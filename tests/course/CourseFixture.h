@@ -566,18 +566,7 @@ protected:
 
     // The course driven as the racers drive it.
 
-    std::vector<platform::Ref<TreeHolder>>* List(int floor) {
-        switch (floor) {
-            case 1:
-                return &gen->AvalTrees;
-            case 2:
-                return &gen->AvalTrees2;
-            case 3:
-                return &gen->AvalTrees3;
-            default:
-                return nullptr;
-        }
-    }
+    std::vector<platform::Ref<TreeHolder>>* List(int floor) { return gen->TreesOfFloor(floor); }
     bool Listed(const TreeRig& t, int floor) {
         auto* list = List(floor);
         return list &&

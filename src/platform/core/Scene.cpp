@@ -35,16 +35,18 @@ Scene* Scene::Current() { return g_current; }
 void Scene::AddSystem(std::type_index key, std::unique_ptr<SceneSystem> system) {
     m_systemIndex[key] = system.get();
     m_systems.push_back(std::move(system));
-    std::stable_sort(m_systems.begin(), m_systems.end(),
-                     [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
+    // Sorted by order before the next pass over the systems: one made inside another system's hook joins at
+    // the next hook, never halfway through a pass.
+    m_systemsUnsorted = true;
 }
 
-std::vector<SceneSystem*> Scene::SystemsSnapshot() const {
-    // A system made inside another system's hook joins at the next hook, never halfway through a pass.
-    std::vector<SceneSystem*> out;
-    out.reserve(m_systems.size());
-    for (auto& sys : m_systems) out.push_back(sys.get());
-    return out;
+size_t Scene::SystemsForPass() {
+    if (m_systemsUnsorted) {
+        std::stable_sort(m_systems.begin(), m_systems.end(),
+                         [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
+        m_systemsUnsorted = false;
+    }
+    return m_systems.size();
 }
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
@@ -134,11 +136,16 @@ void Scene::OnComponentAttached(Component& c) {
 
 void Scene::SetActive(GameObject& o, bool active) {
     if (o.m_activeSelf == active) return;
-    bool was = o.m_activeInHierarchy;
     o.m_activeSelf = active;
+    UpdateActivity(o);
+}
+
+void Scene::OnParentChanged(GameObject& o) { UpdateActivity(o); }
+
+void Scene::UpdateActivity(GameObject& o) {
     Transform* p = o.transform().parent();
-    bool now = active && (!p || p->gameObject().m_activeInHierarchy);
-    if (was == now) return;
+    bool now = o.m_activeSelf && (!p || p->gameObject().m_activeInHierarchy);
+    if (now == o.m_activeInHierarchy) return;
     std::vector<GameObject*> subtree;
     Preorder(o, subtree);
     // A descendant hidden by itself stays hidden; only those that follow the parent change.
@@ -170,17 +177,6 @@ void Scene::SetActive(GameObject& o, bool active) {
     }
 }
 
-void Scene::OnParentChanged(GameObject& o) {
-    Transform* p = o.transform().parent();
-    bool was = o.m_activeInHierarchy;
-    bool now = o.m_activeSelf && (!p || p->gameObject().m_activeInHierarchy);
-    if (was == now) return;
-    // Run SetActive's propagation: present the object as if its own flag were flipping from the old state.
-    bool self = o.m_activeSelf;
-    o.m_activeInHierarchy = !now;
-    o.m_activeSelf = !self;
-    SetActive(o, self);
-}
 
 void Scene::RunStarts() {
     if (!m_startsDue) return;
@@ -233,7 +229,7 @@ void Scene::Frame(float dt) {
         RunFixedUpdates();
         // Waits begun in FixedUpdate end after this step; waits begun in its trigger reports, after the next.
         ++m_sequences.fixedStep;
-        for (SceneSystem* sys : SystemsSnapshot()) sys->FixedStep(m_fixedDelta);
+        for (size_t i = 0, n = SystemsForPass(); i < n; ++i) m_systems[i]->FixedStep(m_fixedDelta);
         m_sequences.ResumeFixedStepWaiters();
     }
     if (steps == maxFixedStepsPerFrame && m_fixedAccumulator > m_fixedDelta) m_fixedAccumulator = 0;
@@ -241,7 +237,7 @@ void Scene::Frame(float dt) {
     RunStarts();
     RunUpdates();
     m_sequences.ResumeFrameWaiters();
-    for (SceneSystem* sys : SystemsSnapshot()) sys->LateFrame(dt);
+    for (size_t i = 0, n = SystemsForPass(); i < n; ++i) m_systems[i]->LateFrame(dt);
     FlushDestroyed();
     m_inFrame = false;
     if (m_pendingLoad >= 0) {
@@ -332,7 +328,7 @@ void Scene::LoadScene(int number) {
 }
 
 void Scene::Unload() {
-    for (SceneSystem* sys : SystemsSnapshot()) sys->BeforeUnload();
+    for (size_t i = 0, n = SystemsForPass(); i < n; ++i) m_systems[i]->BeforeUnload();
     std::vector<Ref<GameObject>> roots;
     for (auto& o : m_objects)
         if (o && !o->transform().parent() && !o->m_surviveReload) roots.emplace_back(o.get());

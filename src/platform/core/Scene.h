@@ -136,12 +136,15 @@ private:
     };
 
     void AddSystem(std::type_index key, std::unique_ptr<SceneSystem> system);
-    std::vector<SceneSystem*> SystemsSnapshot() const;
+    /// Puts the systems in order if one was added, and returns how many take part in the coming pass.
+    size_t SystemsForPass();
     void OnComponentAttached(Component& c);
     void AwakeObject(GameObject& o);
     void RunAwakeAndEnable(Component& c);
     void OnParentChanged(GameObject& o);
     void SetActive(GameObject& o, bool active);
+    /// Brings the shown-in-hierarchy flags of o's subtree up to date and runs the enable or disable steps.
+    void UpdateActivity(GameObject& o);
 public:
     /// Runs the start steps that are due: components shown and enabled that have not started. The physics
     /// layer calls it before delivering trigger reports.
@@ -160,6 +163,7 @@ private:
     std::vector<Component*> m_components;                // awoken components, creation order
     std::vector<Ref<Component>> m_pendingStart;
     bool m_startsDue = false;
+    bool m_systemsUnsorted = false;
     std::vector<BuildScope> m_buildScopes;
     std::vector<Ref<GameObject>> m_destroyQueue;
     std::vector<std::unique_ptr<SceneSystem>> m_systems;
