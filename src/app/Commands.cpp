@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include "app/DumpUi.h"
 #include "app/InputScript.h"
 #include "app/Race.h"
 #include "app/Runner.h"
@@ -20,6 +21,10 @@ using namespace platform;
 
 namespace app {
 namespace {
+
+// The phone screen the screens are laid out for.
+constexpr float kUiScreenWidth = 540;
+constexpr float kUiScreenHeight = 960;
 
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
@@ -138,6 +143,14 @@ int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
         if (o.dumpCourse) return content::DumpCourse(contentDir, out);
         auto content = std::make_shared<const content::Content>(content::LoadContent(contentDir));
         if (o.autoplay || !o.replayPath.empty()) return Autoplay(o, content, out, err);
+        if (o.dumpUi) {
+            Scene scene;
+            content::RegisterGameScene(scene, content);
+            scene.LoadScene(content::kGameScene);
+            Runner(scene, o.frameTime).Step();
+            out << UiTree(scene, kUiScreenWidth, kUiScreenHeight).dump() << '\n';
+            return kExitOk;
+        }
 
         // A plain headless run: the game scene at its start menu for the given game time.
         Scene scene;

@@ -9,6 +9,7 @@ namespace app {
 struct Options {
     bool headless = false;
     bool dumpCourse = false;
+    bool dumpUi = false;
     bool autoplay = false;
     bool json = false;
     bool solo = false;

@@ -1,6 +1,7 @@
 #include "content/ContentCheck.h"
 #include "content/GameContent.h"
 #include "content/JsonReader.h"
+#include "content/ScreensReader.h"
 
 namespace content {
 namespace {
@@ -228,6 +229,7 @@ Content LoadContent(const std::string& dir) {
         });
     }
     CheckContent(c);
+    c.screens = ReadScreens(dir, c);
     return c;
 }
 

@@ -1,4 +1,5 @@
 #include "content/GameContent.h"
+#include "content/ScreensBuilder.h"
 #include "content/Templates.h"
 
 #include "economy/CoinManager.h"
@@ -19,6 +20,7 @@
 #include "platform/audio/Synthesiser.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/DropShadow.h"
 #include "platform/ui/Image.h"
@@ -26,11 +28,14 @@
 #include "platform/ui/UIRect.h"
 #include "platform/ui/WorldText.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace content {
 
 using platform::GameObject;
+using platform::Ref;
 using platform::Scene;
 
 #ifdef STACKWOOD_CONTENT_DIR
@@ -122,7 +127,6 @@ void BuildWater(GameObject& o, const Block& w) {
     m.SetMaterial(std::make_shared<platform::Material>("Water", w.color, "Transparent"));
 }
 
-/// The season badge of the start screen: an image with its shadow and the season label.
 /// A praise pop-up: "AddPts" shows its text rising above the racer for a moment, from the start each time.
 std::shared_ptr<const platform::AnimatorController> PopUpController() {
     using namespace platform;
@@ -168,35 +172,56 @@ void BuildPopUps(Scene& s, GameObject& host, TextHolder2& holder) {
     }
 }
 
-void BuildSeasonBadge(Scene& s, GameObject& canvas, UIManager& ui) {
-    GameObject& badge = s.CreateObject("SeasonBadge", &canvas.transform());
-    auto& rect = badge.AddComponent<platform::UIRect>();
-    rect.anchorMin = rect.anchorMax = {0.5f, 0.9f};
-    rect.sizeDelta = {360, 90};
-    ui.SeasonCol = &badge.AddComponent<platform::Image>();
-    ui.SeasonColE = &badge.AddComponent<platform::DropShadow>();
-    GameObject& text = s.CreateObject("SeasonText", &badge.transform());
-    text.AddComponent<platform::UIRect>().Stretch();
-    auto& label = text.AddComponent<platform::Label>();
-    label.fontSize = 44;
-    ui.SeasonTxt = &label;
-}
-
-void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, GameObject& playerAxe) {
+/// The shop's slots as buttons in the screens' grid, one cell per slot in the content's order; the axe models
+/// of the preview stage under the shop's own object.
+void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, GameObject& playerAxe,
+                    const ScreensDef& screens, const ScreenElements& elements) {
+    const ShopSlotsDef& grid = screens.slots;
+    GameObject& gridObject = *elements.at(grid.parent);
     GameObject& preview = s.CreateObject("SkinPreview", &host.transform());
     shop.SkinPreview = preview;
-    for (const ShopSlotDef& slot : d.slots) {
-        GameObject& o = s.CreateObject("Slot" + std::to_string(slot.ListNr), &host.transform());
+    const int columns = grid.columns;
+    for (size_t i = 0; i < d.slots.size(); ++i) {
+        const ShopSlotDef& slot = d.slots[i];
+        GameObject& o = s.CreateObject("Slot" + std::to_string(slot.ListNr), &gridObject.transform());
+        auto& rect = o.AddComponent<platform::UIRect>();
+        rect.anchorMin = rect.anchorMax = {0.5f, 1};
+        rect.sizeDelta = grid.size;
+        const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+        const int inRow = std::min<int>(columns, static_cast<int>(d.slots.size()) - row * columns);
+        rect.anchoredPosition = {(col - (inRow - 1) * 0.5f) * (grid.size.x + grid.spacing.x),
+                                 -(row * (grid.size.y + grid.spacing.y) + grid.size.y * 0.5f)};
         auto& holder = o.AddComponent<SkinHolder>();
         holder.ListNr = slot.ListNr;
         holder.Skin_Name = slot.Skin_Name;
-        GameObject& corners = s.CreateObject("Corners", &o.transform());
-        holder.SkinBtnCorners = &corners.AddComponent<platform::Image>();
-        holder.SkinBtn = &o.AddComponent<platform::Image>();
+        auto& button = o.AddComponent<platform::Image>();
+        button.sprite = grid.button;
+        button.color = grid.buttonColor;
+        holder.SkinBtn = &button;
         holder.SkinBtnSh = &o.AddComponent<platform::DropShadow>();
-        holder.QuestiMark = s.CreateObject("QuestionMark", &o.transform());
+        auto& tap = o.AddComponent<platform::Button>();
+        tap.bindings = {"SkinHolder.SelectSkin"};
+        Ref<SkinHolder> slotRef = &holder;
+        tap.onClick.push_back([slotRef] {
+            if (SkinHolder* h = slotRef.Get()) (void)h;  // XXX-ECON h->SelectSkin();
+        });
+        GameObject& corners = s.CreateObject("Corners", &o.transform());
+        corners.AddComponent<platform::UIRect>().Stretch();
+        auto& frame = corners.AddComponent<platform::Image>();
+        frame.sprite = grid.corners;
+        frame.color = shop.NormalCol;
+        holder.SkinBtnCorners = &frame;
+        GameObject& mark = s.CreateObject("QuestionMark", &o.transform());
+        auto& markRect = mark.AddComponent<platform::UIRect>();
+        markRect.sizeDelta = grid.size * 0.6f;
+        mark.AddComponent<platform::Image>().sprite = grid.questionMark;
+        holder.QuestiMark = mark;
         GameObject& icon = s.CreateObject("Icon", &o.transform());
-        icon.AddComponent<platform::Image>().color = slot.color;
+        auto& iconRect = icon.AddComponent<platform::UIRect>();
+        iconRect.sizeDelta = grid.size * 0.75f;
+        auto& iconImage = icon.AddComponent<platform::Image>();
+        iconImage.sprite = grid.iconPrefix + std::to_string(slot.ListNr);
+        iconImage.color = slot.color;
         icon.SetActive(false);
         holder.SkinIcon = icon;
         shop.skinH.emplace_back(holder);
@@ -225,6 +250,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     GameObject* camera = nullptr;
     GameObject* water = nullptr;
     std::shared_ptr<platform::Material> backdrop;
+    ScreenElements screens;
 
     // Objects and components in the content's creation order; references are wired afterwards, still before
     // any creation step runs.
@@ -262,8 +288,8 @@ void BuildScene(Scene& s, const SceneKit& kit) {
                 sound.button = Halvarin::SoundClip(kit.click);
                 sound.rewarded = Halvarin::SoundClip(kit.rewarded);
             } else if (comp == "UIManager") {
-                if (!o->GetComponent<platform::Canvas>()) o->AddComponent<platform::Canvas>();
-                BuildSeasonBadge(s, *o, o->AddComponent<UIManager>());
+                o->AddComponent<UIManager>();
+                screens = BuildScreens(s, *o, c.screens);
             } else if (comp == "Shop") o->AddComponent<Shop>();
             else if (comp == "TextHolder2") BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
             else if (comp == "LevelGenerator") o->AddComponent<LevelGenerator>();
@@ -297,7 +323,36 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     pl->cam = camera->GetComponent<CameraFollow>();
     camera->GetComponent<CameraFollow>()->target = player;
 
-    BuildShopSlots(s, *hostOf.at("Shop"), *shop, c.shop, *pl->Axe);
+    WireUIManager(*ui, screens, c.screens);
+    WireShop(*shop, screens, c.screens);
+    ui->shopControler = shop;
+    BuildShopSlots(s, *hostOf.at("Shop"), *shop, c.shop, *pl->Axe, c.screens, screens);
+    Ref<UIManager> uiRef = ui;
+    Ref<GameManager> gmRef = gm;
+    auto onUi = [uiRef](void (UIManager::*op)()) {
+        return [uiRef, op] {
+            if (UIManager* u = uiRef.Get()) (u->*op)();
+        };
+    };
+    std::map<std::string, std::function<void()>> operations = {
+        {"UIManager.StartGame", onUi(&UIManager::StartGame)},
+        {"UIManager.SettingsEnable", onUi(&UIManager::SettingsEnable)},
+        {"UIManager.SettingsDisable", onUi(&UIManager::SettingsDisable)},
+        {"UIManager.ShopEnable", onUi(&UIManager::ShopEnable)},
+        {"UIManager.ShopDisable", onUi(&UIManager::ShopDisable)},
+        {"UIManager.ToggleSFX", onUi(&UIManager::ToggleSFX)},
+        {"UIManager.ClaimCoinsBtn", onUi(&UIManager::ClaimCoinsBtn)},
+        {"UIManager.PlayerMoneyAdd", onUi(&UIManager::PlayerMoneyAdd)},
+        {"GameManager.Reload",
+         [gmRef] {
+             if (GameManager* g = gmRef.Get()) g->Reload();
+         }},
+        {"Shop.BuySkin",
+         [shopRef = Ref<Shop>(shop)] {
+             if (Shop* sh = shopRef.Get()) (void)sh;  // XXX-ECON sh->BuySkin();
+         }},
+    };
+    BindButtons(screens, c.screens, operations);
 
     gen->testingLevel = c.scene.testingLevel;
     gen->Water = water;
