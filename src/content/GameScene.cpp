@@ -1,6 +1,8 @@
 #include "content/GameContent.h"
 #include "content/Templates.h"
 
+#include "analytics/Analytics.h"
+#include "analytics/AttributionStarter.h"
 #include "economy/CoinManager.h"
 #include "economy/RewardCoinManager.h"
 #include "economy/Shop.h"
@@ -267,6 +269,8 @@ void BuildScene(Scene& s, const SceneKit& kit) {
             } else if (comp == "Shop") o->AddComponent<Shop>();
             else if (comp == "TextHolder2") BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
             else if (comp == "LevelGenerator") o->AddComponent<LevelGenerator>();
+            else if (comp == "Analytics") o->AddComponent<Analytics>();
+            else if (comp == "AttributionStarter") o->AddComponent<AttributionStarter>();
         }
         if (!d.active) o->SetActive(false);
     }
