@@ -407,6 +407,8 @@ void CheckScene(const Content& c) {
     const std::string f = "scene.json";
     const std::set<std::string> known = {"GameManager", "UIManager", "Shop", "TextHolder2", "ServicesManager",
                                          "CoinManager", "RewardCoinManager", "SoundManager", "LevelGenerator"};
+    // Optional: the start-up of the outside services, once per application.
+    const std::set<std::string> startUp = {"Analytics", "AttributionStarter"};
     const std::set<std::string> builds = {"camera", "water", "backdrop", "player"};
     std::map<std::string, size_t> byName;
     std::map<std::string, size_t> componentAt;
@@ -424,7 +426,8 @@ void CheckScene(const Content& c) {
             if (!buildAt.emplace(o.build, i).second) Fail(f, at + ".build", "\"" + o.build + "\" is built twice");
         }
         for (const std::string& comp : o.components) {
-            if (!known.count(comp)) Fail(f, at + ".components", "\"" + comp + "\" is not a known component");
+            if (!known.count(comp) && !startUp.count(comp))
+                Fail(f, at + ".components", "\"" + comp + "\" is not a known component");
             if (!componentAt.emplace(comp, i).second)
                 Fail(f, at + ".components", "\"" + comp + "\" appears twice; the scene holds one of it");
         }
@@ -460,6 +463,10 @@ void CheckScene(const Content& c) {
         if (!under(componentAt.at(service), registry))
             Fail(f, Idx("objects", componentAt.at(service)) + ".components",
                  std::string(service) + " must lie on the ServicesManager's object or below it, so that it survives reloads");
+    for (const std::string& comp : startUp)
+        if (auto it = componentAt.find(comp); it != componentAt.end() && !under(it->second, registry))
+            Fail(f, Idx("objects", it->second) + ".components",
+                 comp + " must lie on the ServicesManager's object or below it, so that it runs once per application");
     const size_t generator = componentAt.at("LevelGenerator");
     for (const char* before : {"GameManager", "UIManager", "Shop", "TextHolder2", "ServicesManager"})
         if (componentAt.at(before) >= generator)

@@ -2,6 +2,8 @@
 #include "content/ScreensBuilder.h"
 #include "content/Templates.h"
 
+#include "analytics/Analytics.h"
+#include "analytics/AttributionStarter.h"
 #include "economy/CoinManager.h"
 #include "economy/RewardCoinManager.h"
 #include "economy/Shop.h"
@@ -203,7 +205,7 @@ void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, Ga
         tap.bindings = {"SkinHolder.SelectSkin"};
         Ref<SkinHolder> slotRef = &holder;
         tap.onClick.push_back([slotRef] {
-            if (SkinHolder* h = slotRef.Get()) (void)h;  // XXX-ECON h->SelectSkin();
+            if (SkinHolder* h = slotRef.Get()) h->SelectSkin();
         });
         GameObject& corners = s.CreateObject("Corners", &o.transform());
         corners.AddComponent<platform::UIRect>().Stretch();
@@ -293,6 +295,8 @@ void BuildScene(Scene& s, const SceneKit& kit) {
             } else if (comp == "Shop") o->AddComponent<Shop>();
             else if (comp == "TextHolder2") BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
             else if (comp == "LevelGenerator") o->AddComponent<LevelGenerator>();
+            else if (comp == "Analytics") o->AddComponent<Analytics>();
+            else if (comp == "AttributionStarter") o->AddComponent<AttributionStarter>();
         }
         if (!d.active) o->SetActive(false);
     }
@@ -349,9 +353,18 @@ void BuildScene(Scene& s, const SceneKit& kit) {
          }},
         {"Shop.BuySkin",
          [shopRef = Ref<Shop>(shop)] {
-             if (Shop* sh = shopRef.Get()) (void)sh;  // XXX-ECON sh->BuySkin();
+             if (Shop* sh = shopRef.Get()) sh->BuySkin();
          }},
     };
+    Ref<CoinManager> coinsRef = services->coinManager;
+    auto onCoins = [coinsRef](void (CoinManager::*op)()) {
+        return [coinsRef, op] {
+            if (CoinManager* m = coinsRef.Get()) (m->*op)();
+        };
+    };
+    operations["CoinManager.AddRewardedCurrency"] = onCoins(&CoinManager::AddRewardedCurrency);
+    operations["CoinManager.DoubleCollectedCurrency"] = onCoins(&CoinManager::DoubleCollectedCurrency);
+    operations["CoinManager.ResetCollectedCurrency"] = onCoins(&CoinManager::ResetCollectedCurrency);
     BindButtons(screens, c.screens, operations);
 
     gen->testingLevel = c.scene.testingLevel;

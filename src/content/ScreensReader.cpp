@@ -238,7 +238,8 @@ const std::vector<std::string>& ScreenOperations() {
         "UIManager.SettingsDisable", "UIManager.ShopEnable",
         "UIManager.ShopDisable",     "UIManager.ToggleSFX",
         "UIManager.ClaimCoinsBtn",   "UIManager.PlayerMoneyAdd",
-        "GameManager.Reload",        "Shop.BuySkin",
+        "GameManager.Reload",        "Shop.BuySkin",              "CoinManager.AddRewardedCurrency", "CoinManager.DoubleCollectedCurrency",
+        "CoinManager.ResetCollectedCurrency",
     };
     return ops;
 }

@@ -29,6 +29,11 @@ void SetText(const platform::Ref<platform::Label>& label, const std::string& tex
     if (label) label->text = text;
 }
 
+/// Writes the stored coin total on `label`; without a currency store the label keeps its text.
+void ShowStoredTotal(const platform::Ref<platform::Label>& label) {
+    if (CoinManager* coins = Coins(); label && coins) label->text = std::to_string(coins->TotalCurrency());
+}
+
 void Show(const platform::Ref<platform::GameObject>& o, bool shown) {
     if (o) o->SetActive(shown);
 }
@@ -62,7 +67,7 @@ void UIManager::Start() {
     Show(StartGameBtn, true);
     ifLevelActive = false;
     curlvl = SavedLevel();
-    SetText(coinText, std::to_string(StoredTotal()));
+    ShowStoredTotal(coinText);
     SetText(CurrentLevelTxt, level + std::to_string(curlvl));
     DrawMarkers(curlvl);
     const bool soundOn = platform::Store::Current().GetInt(Halvarin::SoundManager::SFXKey, 1) == 1;
@@ -145,7 +150,7 @@ void UIManager::StartGame() {
     Show(Menu, false);
     Show(Hud, true);
     AllowToMove();
-    SetText(coinText3, std::to_string(StoredTotal()));
+    ShowStoredTotal(coinText3);
     curlvl = SavedLevel();
     eventParameters3[key3] = curlvl;
     key3 = "level";
@@ -192,7 +197,7 @@ void UIManager::ShopEnable() {
     Show(Menu, false);
     Show(StartGameBtn, false);
     Show(ShopBackground, true);
-    SetText(coinShopText, std::to_string(StoredTotal()));
+    ShowStoredTotal(coinShopText);
     PlayClickButtonSound();
 }
 
@@ -210,11 +215,11 @@ void UIManager::ShopDisable() {
 }
 
 void UIManager::RefreshCoins() {
-    SetText(coinShopText, std::to_string(StoredTotal()));
+    ShowStoredTotal(coinShopText);
 }
 
 void UIManager::RefreshCoinsStart() {
-    SetText(coinText, std::to_string(StoredTotal()));
+    ShowStoredTotal(coinText);
 }
 
 void UIManager::ToggleSFX() {
@@ -266,13 +271,12 @@ void UIManager::GameOver(bool playerWon) {
 }
 
 void UIManager::EndCollectedCoins() {
-    SetText(coinText2, std::to_string(StoredTotal()));
+    ShowStoredTotal(coinText2);
     const int32_t score = player ? player->Score : 0;
-    // XXX-ECON if (CoinManager* coins = Coins()) coins->AddCollectedCurrency(score);
+    if (CoinManager* coins = Coins()) coins->AddCollectedCurrency(score);
     SetText(collectedCoinsTxt, std::to_string(score));
 }
 
-#if 0  // XXX-ECON
 void UIManager::ClaimCoinsBtn() {
     Show(claimCoinsBtn, false);
     CoinManager* coins = Coins();
@@ -288,11 +292,6 @@ void UIManager::ClaimCoinsBtn() {
         transfers->StartCoroutine(transfers->CRRewardingTotalCoins(c, 0.3f));
         transfers->StartCoroutine(transfers->CRRemoveCollectedCoins(0.3f));
     }
-}
-
-#endif
-void UIManager::ClaimCoinsBtn() {
-    Show(claimCoinsBtn, false);
 }
 
 void UIManager::PlayerMoneyAdd() {
