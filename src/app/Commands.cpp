@@ -54,6 +54,7 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     RaceSetup setup;
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;
     setup.solo = o.solo;
+    setup.shop = o.shop;
     Store& store = Store::Current();
 
     std::optional<InputScript> replay;
@@ -80,7 +81,11 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         int playerWins = 0, aiWins = 0, unfinished = 0, races = 0;
         for (int64_t level = o.levels->first; level <= o.levels->second; ++level) {
             store.SetInt(GameManager::SAVED_LEVEL, static_cast<int>(level));
-            RaceResult r = RaceOnFreshScene(content, setup);
+            Scene scene;
+            content::RegisterGameScene(scene, content);
+            scene.LoadScene(content::kGameScene);
+            RaceResult r = PlayRace(scene, setup);
+            ClaimCoins(scene, setup, r);
             PrintRace(r, o.json, out);
             ++races;
             if (!r.finished) ++unfinished;
@@ -116,8 +121,9 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     scene.LoadScene(content::kGameScene);
     bool allFinished = true;
     for (int i = 0; i < runs; ++i) {
-        if (i > 0) ReloadForNextRace();
+        if (i > 0) TapMainButton(scene);
         RaceResult r = PlayRace(scene, setup);
+        ClaimCoins(scene, setup, r);
         PrintRace(r, o.json, out);
         allFinished = allFinished && r.finished;
     }

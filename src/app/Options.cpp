@@ -18,6 +18,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                  "Play whole races with the autopilot at the joystick and print the results");
     cli.add_flag("--json", o.json, "Print the results of each race as one JSON object per line");
     cli.add_flag("--solo", o.solo, "With --autoplay: the AI racers stay where they were placed");
+    cli.add_flag("--shop", o.shop,
+                 "With --races: at each start screen, buy skins while the stored coins cover the price");
     cli.add_option("--record", o.recordPath, "With --autoplay: write the input of the race to FILE")
         ->type_name("FILE");
     cli.add_option("--replay", o.replayPath, "Play the input written by --record again, headless")
@@ -78,6 +80,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return badLine("--levels, --races, --record, --solo and --json go with --autoplay");
     if (o.dumpCourse && (o.autoplay || !o.replayPath.empty()))
         return badLine("--dump-course prints the course and exits; it does not go with --autoplay or --replay");
+    if (o.shop && !o.races)
+        return badLine("--shop goes with --autoplay --races");
     if (o.dumpUi && (o.dumpCourse || o.autoplay || !o.replayPath.empty()))
         return badLine("--dump-ui prints the screens and exits; it does not go with --dump-course, --autoplay or --replay");
     o.frameTimeSet = frameOpt->count() > 0;

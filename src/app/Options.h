@@ -13,6 +13,7 @@ struct Options {
     bool autoplay = false;
     bool json = false;
     bool solo = false;
+    bool shop = false;
     std::string recordPath;
     std::string replayPath;
     std::optional<std::pair<int, int>> levels;  // --levels A-B

@@ -356,10 +356,11 @@ void BuildScene(Scene& s, const SceneKit& kit) {
              if (Shop* sh = shopRef.Get()) sh->BuySkin();
          }},
     };
-    Ref<CoinManager> coinsRef = services->coinManager;
-    auto onCoins = [coinsRef](void (CoinManager::*op)()) {
-        return [coinsRef, op] {
-            if (CoinManager* m = coinsRef.Get()) (m->*op)();
+    // The registry of the first load serves every later one; its store is looked up when the button is tapped.
+    auto onCoins = [](void (CoinManager::*op)()) {
+        return [op] {
+            Halvarin::ServicesManager* registry = Halvarin::ServicesManager::Instance();
+            if (CoinManager* m = registry ? registry->CoinManager() : nullptr) (m->*op)();
         };
     };
     operations["CoinManager.AddRewardedCurrency"] = onCoins(&CoinManager::AddRewardedCurrency);
