@@ -234,11 +234,18 @@ const std::vector<std::string>& ShopColors() {
 
 const std::vector<std::string>& ScreenOperations() {
     static const std::vector<std::string> ops = {
-        "UIManager.StartGame",       "UIManager.SettingsEnable",
-        "UIManager.SettingsDisable", "UIManager.ShopEnable",
-        "UIManager.ShopDisable",     "UIManager.ToggleSFX",
-        "UIManager.ClaimCoinsBtn",   "UIManager.PlayerMoneyAdd",
-        "GameManager.Reload",        "Shop.BuySkin",              "CoinManager.AddRewardedCurrency", "CoinManager.DoubleCollectedCurrency",
+        "UIManager.StartGame",
+        "UIManager.SettingsEnable",
+        "UIManager.SettingsDisable",
+        "UIManager.ShopEnable",
+        "UIManager.ShopDisable",
+        "UIManager.ToggleSFX",
+        "UIManager.ClaimCoinsBtn",
+        "UIManager.PlayerMoneyAdd",
+        "GameManager.Reload",
+        "Shop.BuySkin",
+        "CoinManager.AddRewardedCurrency",
+        "CoinManager.DoubleCollectedCurrency",
         "CoinManager.ResetCollectedCurrency",
     };
     return ops;

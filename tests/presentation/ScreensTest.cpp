@@ -1,6 +1,5 @@
-#include "presentation/ScreensFixture.h"
-
 #include "level/LevelGenerator.h"
+#include "presentation/ScreensFixture.h"
 #include "presentation/SoundManager.h"
 
 #include "platform/audio/AudioSource.h"
@@ -12,7 +11,9 @@ using namespace platform;
 
 namespace {
 
-std::string NameOf(const Ref<GameObject>& o) { return o->name; }
+std::string NameOf(const Ref<GameObject>& o) {
+    return o->name;
+}
 template <class T>
 std::string NameOf(const Ref<T>& c) {
     return c->gameObject().name;
@@ -31,7 +32,8 @@ TEST_F(ScreensTest, FreshInstallShowsLevelOneWithSoundOnAndTheFirstSkinEquipped)
     EXPECT_TRUE(ui().sfxOn->activeSelf());  // in the settings panel, which is closed
     EXPECT_FALSE(ui().sfxOff->activeSelf());
     EXPECT_TRUE(Visible(NameOf(ui().StartGameBtn)));
-    for (const Ref<GameObject>* hidden : {&ui().Hud, &ui().Game, &ui().EndGameView, &ui().Settings, &ui().ShopView})
+    for (const Ref<GameObject>* hidden :
+         {&ui().Hud, &ui().Game, &ui().EndGameView, &ui().Settings, &ui().ShopView})
         EXPECT_FALSE(Visible(NameOf(*hidden))) << (*hidden)->name;
     EXPECT_EQ(shop().PriceTxt->text, "500$");
 }
@@ -187,7 +189,8 @@ TEST_F(ScreensTest, GameOverBuildsTheResultsScreenForEitherOutcome) {
         const char* caption;
         const char* result;
     };
-    for (Case c : {Case{true, "LEVEL COMPLETED!", "COLLECT", "win"}, Case{false, "LEVEL FAILED!", "RETRY", "lose"}}) {
+    for (Case c :
+         {Case{true, "LEVEL COMPLETED!", "COLLECT", "win"}, Case{false, "LEVEL FAILED!", "RETRY", "lose"}}) {
         SCOPED_TRACE(c.result);
         platform::AnalyticsClient::ResetInstance();
         store().SetInt(GameManager::SAVED_LEVEL, 12);
@@ -313,8 +316,8 @@ TEST(ResultsScreen, RaceClockIsReportedRoundedHalvesToEven) {
         float seconds;
         int32_t reported;
     };
-    for (Case c : {Case{12.5f, 12}, Case{13.5f, 14}, Case{41.5f, 42}, Case{40.5f, 40}, Case{12.49f, 12},
-                   Case{0, 0}}) {
+    for (Case c :
+         {Case{12.5f, 12}, Case{13.5f, 14}, Case{41.5f, 42}, Case{40.5f, 40}, Case{12.49f, 12}, Case{0, 0}}) {
         SCOPED_TRACE(c.seconds);
         AnalyticsClient::ResetInstance();
         rig.ui->timeC = c.seconds;
