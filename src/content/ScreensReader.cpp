@@ -140,9 +140,9 @@ ScreenFieldsDef ReadFields(const Reader& r, const std::vector<ScreenField>& know
                           (field->kind == FieldKind::Image && e.image) ||
                           (field->kind == FieldKind::Shadow && e.shadow);
         if (!fits) {
-            const char* part = field->kind == FieldKind::Label   ? "a label"
-                               : field->kind == FieldKind::Image ? "an image"
-                                                                 : "a drop shadow";
+            const char* part = field->kind == FieldKind::Label   ? "label"
+                               : field->kind == FieldKind::Image ? "image"
+                                                                 : "drop shadow";
             f.FailField(it.key(), "the element '" + element + "' has no " + part);
         }
         d.fields[it.key()] = element;
