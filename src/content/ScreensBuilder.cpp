@@ -44,9 +44,12 @@ std::shared_ptr<const platform::AnimatorController> NoMonController(const std::s
     AnimationClip show;
     show.name = "refused";
     show.tracks.push_back({hint, AnimatedProperty::Active, {{0, Vec3(1)}, {1.2f, Vec3(0)}}});
-    c->clips = {show};
+    AnimationClip rest;
+    rest.name = "rest";
+    rest.tracks.push_back({hint, AnimatedProperty::Active, {{0, Vec3(0)}}});
+    c->clips = {show, rest};
     AnimatorLayer layer;
-    layer.states = {{"idle", "", ""}, {"refused", "refused", "shake"}};
+    layer.states = {{"idle", "rest", ""}, {"refused", "refused", "shake"}};
     layer.defaultState = "idle";
     AnimatorTransition refuse;
     refuse.fromAnyState = true;

@@ -330,3 +330,41 @@ TEST(ResultsScreen, RaceClockIsReportedRoundedHalvesToEven) {
         EXPECT_EQ(std::get<int32_t>(*events[0].params.Find("time")), c.reported);
     }
 }
+
+TEST_F(ScreensTest, ShopButtonsWorkThroughThePointerAndAPaidSpinEndsWithTheScreenClosed) {
+    store().SetInt(CoinManager::PPK_TOTALCURRENCY, 500);  // exactly the first price
+    Load();
+    EXPECT_TRUE(shop().EnoughToBuy->activeSelf());
+    ASSERT_TRUE(Tap("ShopBtn"));
+    EXPECT_EQ(ui().coinShopText->text, "500");
+    // A locked slot tapped changes nothing.
+    ASSERT_TRUE(Tap("Slot2"));
+    EXPECT_EQ(store().GetInt(GameManager::SAVED_SKIN_LAST_SET, 0), 1);
+    EXPECT_EQ(shop().CurrentSkinNr, 0);
+    ASSERT_TRUE(Tap("BuyBtn"));
+    EXPECT_EQ(coins().TotalCurrency(), 0);
+    EXPECT_EQ(ui().coinShopText->text, "0");
+    EXPECT_TRUE(shop().SpinActive);
+    // Closing the screen mid-spin does not stop the paid spin.
+    ASSERT_TRUE(Tap("CloseShop"));
+    for (int i = 0; i < 500 && shop().SpinActive; ++i) Frames(1);
+    EXPECT_FALSE(shop().SpinActive);
+    EXPECT_EQ(shop().unlockedSkinsList.size(), 2u);
+    const int32_t equipped = store().GetInt(GameManager::SAVED_SKIN_LAST_SET, 0);
+    EXPECT_NE(equipped, 1);
+    // Back in the shop: the first skin is equipped again by a tap, and a purchase without coins is refused
+    // with the hint.
+    ASSERT_TRUE(Tap("ShopBtn"));
+    ASSERT_TRUE(Tap("Slot1"));
+    EXPECT_EQ(store().GetInt(GameManager::SAVED_SKIN_LAST_SET, 0), 1);
+    EXPECT_EQ(shop().CurrentSkinNr, 0);
+    EXPECT_EQ(shop().PriceTxt->text, "1000$");
+    EXPECT_FALSE(Visible("NoMoney"));
+    ASSERT_TRUE(Tap("BuyBtn"));
+    Frames(2);
+    EXPECT_TRUE(Visible("NoMoney"));
+    EXPECT_EQ(coins().TotalCurrency(), 0);
+    EXPECT_FALSE(shop().SpinActive);
+    Frames(75);
+    EXPECT_FALSE(Visible("NoMoney"));
+}
