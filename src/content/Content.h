@@ -168,11 +168,18 @@ struct SceneDef {
 struct ShopSlotDef {
     int32_t ListNr = 0;
     std::string Skin_Name;
-    Color color;
+    Color color;       // the axe head, the slot's icon
+    std::string head;  // mesh of the axe head: "Box", "Cone", "Cylinder", "Sphere" or "Capsule"
+};
+
+/// Colours of the shop's slots: the spin's highlight, the frame after it, owned and equipped buttons.
+struct ShopColorsDef {
+    Color ShuffleCol, NormalCol, UnlockedCol, UnlockedColSh, SelectedCol, SelectedColSh;
 };
 
 struct ShopDef {
     int32_t initialCurrency = 0;
+    ShopColorsDef colors;
     std::vector<ShopSlotDef> slots;
 };
 

@@ -1,6 +1,7 @@
 #include "content/ContentCheck.h"
 
 #include "content/ContentError.h"
+#include "content/Templates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -497,6 +498,14 @@ void CheckShop(const Content& c) {
         if (reserved.count(s.Skin_Name))
             Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is already a store key of the game");
         if (!keys.insert(s.Skin_Name).second) Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is used by two slots");
+        if (!AxeHeadMesh(s.head))
+            Fail(f, at + ".head", "\"" + s.head + "\" is not one of Box, Cone, Cylinder, Sphere, Capsule");
+        // Every skin must look different from every other: by its head's shape or by its colour.
+        for (size_t j = 0; j < i; ++j) {
+            const ShopSlotDef& o = c.shop.slots[j];
+            if (o.head == s.head && o.color.r == s.color.r && o.color.g == s.color.g && o.color.b == s.color.b)
+                Fail(f, at + ".color", "looks like " + Idx("slots", j) + ": give it another colour or head");
+        }
     }
 }
 

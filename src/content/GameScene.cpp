@@ -202,11 +202,7 @@ void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, Ga
         icon.SetActive(false);
         holder.SkinIcon = icon;
         shop.skinH.emplace_back(holder);
-        GameObject& model = s.CreateObject("Axe" + std::to_string(slot.ListNr), &preview.transform());
-        auto& m = model.AddComponent<platform::MeshRenderer>();
-        m.size = {0.3f, 1.6f, 0.6f};
-        m.SetMaterial(std::make_shared<platform::Material>(slot.Skin_Name, slot.color));
-        model.SetActive(false);
+        BuildAxeModel(s, slot, &preview.transform(), 3);
     }
     // Axes and AxesShop are indexed by slot number - 1, whatever the order of the slots in the content.
     shop.Axes.resize(d.slots.size());
@@ -266,7 +262,16 @@ void BuildScene(Scene& s, const SceneKit& kit) {
             } else if (comp == "UIManager") {
                 if (!o->GetComponent<platform::Canvas>()) o->AddComponent<platform::Canvas>();
                 BuildSeasonBadge(s, *o, o->AddComponent<UIManager>());
-            } else if (comp == "Shop") o->AddComponent<Shop>();
+            } else if (comp == "Shop") {
+                auto& shop = o->AddComponent<Shop>();
+                const ShopColorsDef& col = c.shop.colors;
+                shop.ShuffleCol = col.ShuffleCol;
+                shop.NormalCol = col.NormalCol;
+                shop.UnlockedCol = col.UnlockedCol;
+                shop.UnlockedColSh = col.UnlockedColSh;
+                shop.SelectedCol = col.SelectedCol;
+                shop.SelectedColSh = col.SelectedColSh;
+            }
             else if (comp == "TextHolder2") BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
             else if (comp == "LevelGenerator") o->AddComponent<LevelGenerator>();
             else if (comp == "Analytics") o->AddComponent<Analytics>();

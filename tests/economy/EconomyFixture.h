@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 /// The whole game scene from the real content on an in-memory store, stepped frame by frame before the start
@@ -46,13 +47,14 @@ protected:
         platform::Store::SetCurrent(std::move(m_previousStore));
     }
 
-    /// Loads the game scene (once per test; later loads are reloads) and runs its first frame.
-    void Load() {
-        if (!scene) {
-            scene = std::make_unique<platform::Scene>();
-            content::RegisterGameScene(*scene, Content());
-        }
+    /// Loads the game scene (a fresh start of the app: a new scene on the same store) and runs its first
+    /// frame; `beforeFirstFrame` runs once the scene is built, before any start step.
+    void Load(const std::function<void()>& beforeFirstFrame = {}) {
+        scene.reset();
+        scene = std::make_unique<platform::Scene>();
+        content::RegisterGameScene(*scene, Content());
         scene->LoadScene(content::kGameScene);
+        if (beforeFirstFrame) beforeFirstFrame();
         scene->Frame(kFrame);
     }
     /// Reloads at the end of the next frame, as the results screen's main button does, then runs one more.
@@ -95,10 +97,16 @@ protected:
         return n;
     }
     static int SlotCount() { return static_cast<int>(Content()->shop.slots.size()); }
-    /// Stores the first `n` slots of the content as owned, slot `equipped` as the chosen one.
+    /// Stores the first `n` slots of the content as owned and the others as never bought, slot `equipped` as
+    /// the chosen one.
     void Own(int n, int equipped = 1) {
-        for (int i = 0; i < n; ++i)
-            store().SetInt(Content()->shop.slots[static_cast<size_t>(i)].Skin_Name, 1);
+        for (int i = 0; i < SlotCount(); ++i) {
+            const std::string& key = Content()->shop.slots[static_cast<size_t>(i)].Skin_Name;
+            if (i < n)
+                store().SetInt(key, 1);
+            else
+                store().DeleteKey(key);
+        }
         store().SetInt(GameManager::SAVED_SKIN_LAST_SET, equipped);
     }
 
