@@ -172,14 +172,8 @@ struct ShopSlotDef {
     std::string head;  // mesh of the axe head: "Box", "Cone", "Cylinder", "Sphere" or "Capsule"
 };
 
-/// Colours of the shop's slots: the spin's highlight, the frame after it, owned and equipped buttons.
-struct ShopColorsDef {
-    Color ShuffleCol, NormalCol, UnlockedCol, UnlockedColSh, SelectedCol, SelectedColSh;
-};
-
 struct ShopDef {
     int32_t initialCurrency = 0;
-    ShopColorsDef colors;
     std::vector<ShopSlotDef> slots;
 };
 

@@ -220,12 +220,8 @@ Content LoadContent(const std::string& dir) {
     {
         auto json = Reader::ParseFile(dir, "shop.json");
         Reader r("shop.json", json);
-        r.ExpectKeys({"initialCurrency", "colors", "slots"});
+        r.ExpectKeys({"initialCurrency", "slots"});
         c.shop.initialCurrency = r.Int("initialCurrency");
-        Reader col = r.Child("colors");
-        col.ExpectKeys({"ShuffleCol", "NormalCol", "UnlockedCol", "UnlockedColSh", "SelectedCol", "SelectedColSh"});
-        c.shop.colors = {col.Colour("ShuffleCol"),    col.Colour("NormalCol"),   col.Colour("UnlockedCol"),
-                         col.Colour("UnlockedColSh"), col.Colour("SelectedCol"), col.Colour("SelectedColSh")};
         c.shop.slots = r.List<ShopSlotDef>("slots", [](const Reader& s) {
             s.ExpectKeys({"ListNr", "Skin_Name", "color", "head"});
             return ShopSlotDef{s.Int("ListNr"), s.String("Skin_Name"), s.Colour("color"), s.String("head")};

@@ -262,16 +262,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
             } else if (comp == "UIManager") {
                 if (!o->GetComponent<platform::Canvas>()) o->AddComponent<platform::Canvas>();
                 BuildSeasonBadge(s, *o, o->AddComponent<UIManager>());
-            } else if (comp == "Shop") {
-                auto& shop = o->AddComponent<Shop>();
-                const ShopColorsDef& col = c.shop.colors;
-                shop.ShuffleCol = col.ShuffleCol;
-                shop.NormalCol = col.NormalCol;
-                shop.UnlockedCol = col.UnlockedCol;
-                shop.UnlockedColSh = col.UnlockedColSh;
-                shop.SelectedCol = col.SelectedCol;
-                shop.SelectedColSh = col.SelectedColSh;
-            }
+            } else if (comp == "Shop") o->AddComponent<Shop>();
             else if (comp == "TextHolder2") BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
             else if (comp == "LevelGenerator") o->AddComponent<LevelGenerator>();
             else if (comp == "Analytics") o->AddComponent<Analytics>();

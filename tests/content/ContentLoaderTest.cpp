@@ -127,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"SkinKeyIsAGameKey", "shop.json", "/slots/2/Skin_Name", "TOTALCURRENCY", "slots[2].Skin_Name", "already a store key"},
         BrokenCase{"SlotNumberOutOfRange", "shop.json", "/slots/0/ListNr", 9, "slots[0].ListNr", "1 <= ListNr <= 8"},
         BrokenCase{"AxeHeadNotAMesh", "shop.json", "/slots/1/head", "Hammer", "slots[1].head", "not one of Box"},
-        BrokenCase{"TwoSkinsLookAlike", "shop.json", "/slots/5/color", json::array({0.6, 0.6, 0.62, 1}), "slots[5].color", "looks like slots[0]"},
-        BrokenCase{"ShopColourMissing", "shop.json", "/colors/SelectedCol", nullptr, "colors.SelectedCol", ""}),
+        BrokenCase{"TwoSkinsLookAlike", "shop.json", "/slots/5/color", json::array({0.6, 0.6, 0.62, 1}), "slots[5].color", "looks like slots[0]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContentLoaderTest, ServiceOutsideTheRegistryIsRefused) {

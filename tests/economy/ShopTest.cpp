@@ -29,6 +29,13 @@ protected:
         if (total >= 0) store().SetInt(CoinManager::PPK_TOTALCURRENCY, total);
         Load([this] {
             Shop& s = shop();
+            // Six different colours, so that every look can be told apart.
+            s.ShuffleCol = {1, 0.85f, 0.2f, 1};
+            s.NormalCol = {1, 1, 1, 0.35f};
+            s.UnlockedCol = {0.95f, 0.95f, 0.95f, 1};
+            s.UnlockedColSh = {0.55f, 0.55f, 0.6f, 1};
+            s.SelectedCol = {0.35f, 0.8f, 0.35f, 1};
+            s.SelectedColSh = {0.15f, 0.45f, 0.15f, 1};
             s.PriceTxt = &NewLabel("PriceTxt");
             GameObject& marker = scene->CreateObject("EnoughToBuy");
             marker.SetActive(false);
