@@ -484,7 +484,8 @@ void CheckShop(const Content& c) {
     const std::string f = "shop.json";
     if (c.shop.initialCurrency < 0) Fail(f, "initialCurrency", "must not be below 0");
     if (c.shop.slots.empty()) Fail(f, "slots", "must hold at least one slot");
-    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set", "TOTALCURRENCY", "SFX"};
+    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set", "TOTALCURRENCY", "SFX",
+                                            "Halvarin_Paid_Spin"};
     std::set<std::string> keys;
     std::set<int> numbers;
     const int n = static_cast<int>(c.shop.slots.size());

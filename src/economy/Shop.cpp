@@ -6,6 +6,7 @@
 #include "presentation/UIManager.h"
 
 #include "platform/core/Random.h"
+#include "platform/store/Store.h"
 
 #include <string>
 
@@ -26,6 +27,13 @@ int Shop::anim_NoMon() {
 void Shop::Start() {
     RefreshOnOpen();
     EnoughToBuyD();
+    platform::Store& store = platform::Store::Current();
+    if (!store.HasKey(PaidSpinKey)) return;
+    if (skinHLocked.empty() || !gameObject().activeInHierarchy()) {
+        store.DeleteKey(PaidSpinKey);
+        return;
+    }
+    StartSpin();
 }
 
 void Shop::RefreshSkins() {
@@ -73,16 +81,22 @@ void Shop::BuySkin() {
     // A spin can only run on a shown object: never pay for one that could not start.
     if (coins && anyLocked && !SpinActive && coins->TotalCurrency() >= Price &&
         gameObject().activeInHierarchy()) {
-        SpinActive = true;
+        // Marked before paying: a spin cut short by closing the app is owed, never lost.
+        platform::Store::Current().SetInt(PaidSpinKey, 1);
         coins->RemoveTotalCurrency(Price);
         if (UIManager* ui = Singleton<UIManager>::Instance()) ui->RefreshCoins();
+        StartSpin();
         EnoughToBuyD();
-        retTimes = 0;
-        LockC = 0;
-        StartCoroutine(SkinUnlocker());
     } else if (anyLocked) {
         if (notEnoughMon) notEnoughMon->SetTrigger(anim_NoMon());
     }
+}
+
+void Shop::StartSpin() {
+    SpinActive = true;
+    retTimes = 0;
+    LockC = 0;
+    StartCoroutine(SkinUnlocker());
 }
 
 void Shop::Corner(int32_t index, const platform::Color& color) const {
@@ -122,6 +136,7 @@ platform::Sequence Shop::SkinStop() {
     if (stopvalue == LockC || LockC >= count - 1) {
         if (LockC >= 0 && LockC < count)
             if (SkinHolder* won = skinHLocked[static_cast<size_t>(LockC)].Get()) won->Unclocked();
+        platform::Store::Current().DeleteKey(PaidSpinKey);
         SpinActive = false;
         // The price has grown and the total has dropped since the marker was last set.
         EnoughToBuyD();

@@ -232,6 +232,39 @@ TEST_F(ShopTest, ThePaidSpinFinishesWhenTheShopScreenClosesMidway) {
     EXPECT_EQ(shop().Price, 1000);
 }
 
+// The shop's object is never hidden, but a reload or closing the app ends its sequences: the next start of
+// the shop owes the player the spin that was paid.
+TEST_F(ShopTest, ASpinCutShortRunsAgainUnpaidAtTheNextStart) {
+    for (bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "app restarted" : "scene reloaded");
+        Own(1);
+        Start(700);
+        shop().BuySkin();
+        Frames(20);
+        ASSERT_TRUE(shop().SpinActive);
+        if (restart)
+            Start();
+        else
+            Reload();
+        EXPECT_TRUE(shop().SpinActive) << "the paid spin runs again";
+        EXPECT_EQ(coins().TotalCurrency(), 200) << "and costs nothing more";
+        ASSERT_GE(FinishSpin(), 0);
+        EXPECT_EQ(Owned(), 2);
+        EXPECT_FALSE(store().HasKey(Shop::PaidSpinKey));
+        Start();
+        EXPECT_FALSE(shop().SpinActive) << "owed once only";
+        EXPECT_EQ(Owned(), 2);
+    }
+}
+
+TEST_F(ShopTest, AnOwedSpinWithNothingLeftToUnlockIsForgotten) {
+    Own(SlotCount());
+    store().SetInt(Shop::PaidSpinKey, 1);
+    Start(0);
+    EXPECT_FALSE(shop().SpinActive);
+    EXPECT_FALSE(store().HasKey(Shop::PaidSpinKey));
+}
+
 TEST_F(ShopTest, TappingASlotEquipsAnOwnedSkinAndIgnoresALockedOne) {
     Own(3, 3);
     Start();
