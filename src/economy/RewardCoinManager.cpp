@@ -79,6 +79,14 @@ void RewardCoinManager::PlayRewarded() const {
         sound->PlayOneSound(sound->rewarded);
 }
 
+platform::Sequence RewardCoinManager::Counting(float delay) {
+    co_await platform::Wait{delay};
+    for (float t = 0; t < RunTime;) {
+        t += platform::Time::deltaTime();
+        co_await platform::NextFrame{};
+    }
+}
+
 void RewardCoinManager::RewardTotalCoins(int32_t amount, float delay) {
     StartCoroutine(CRRewardingTotalCoins(amount, delay));
 }
@@ -119,12 +127,7 @@ platform::Sequence RewardCoinManager::CRRewardingCollectedCoins(int32_t amount, 
     ::CoinManager* coins = Coins();
     if (!coins) co_return;
     coins->AddCollectedCurrency(amount);
-    co_await platform::Wait{delay};
-    Count count(0, amount);
-    while (!count.Over()) {
-        count.Step(platform::Time::deltaTime());
-        co_await platform::NextFrame{};
-    }
+    co_await Counting(delay);
 }
 
 void RewardCoinManager::RemoveCollectedCoins(float delay) {
@@ -137,10 +140,5 @@ platform::Sequence RewardCoinManager::CRRemoveCollectedCoins(float delay) {
     if (!coins) co_return;
     const int32_t start = coins->CollectedCurrency();
     coins->RemoveCollectedCurrency(start);
-    co_await platform::Wait{delay};
-    Count count(start, Saturate(-int64_t{start}));
-    while (!count.Over()) {
-        count.Step(platform::Time::deltaTime());
-        co_await platform::NextFrame{};
-    }
+    co_await Counting(delay);
 }

@@ -41,6 +41,8 @@ private:
     class Running;
 
     static ::CoinManager* Coins();
+    /// The delay and then the frames of a count that shows nothing (no label shows the collected coins).
+    static platform::Sequence Counting(float delay);
     void PlayRewarded() const;
 
     int32_t m_running = 0;

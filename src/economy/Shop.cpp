@@ -104,11 +104,15 @@ void Shop::Corner(int32_t index, const platform::Color& color) const {
     if (platform::Image* corner = SkinCorn[static_cast<size_t>(index)].Get()) corner->color = color;
 }
 
-platform::Sequence Shop::SkinUnlocker() {
-    co_await platform::Wait{SpinWait};
+platform::Sequence Shop::LightCorner(float before, float lit) {
+    co_await platform::Wait{before};
     Corner(LockC, ShuffleCol);
-    co_await platform::Wait{SpinHighlight};
+    co_await platform::Wait{lit};
     Corner(LockC, NormalCol);
+}
+
+platform::Sequence Shop::SkinUnlocker() {
+    co_await LightCorner(SpinWait, SpinHighlight);
     const int32_t count = static_cast<int32_t>(lockedSkinsList.size());
     if (LockC >= count - 1) {
         LockC = 0;
@@ -127,10 +131,7 @@ platform::Sequence Shop::SkinUnlocker() {
 }
 
 platform::Sequence Shop::SkinStop() {
-    co_await platform::Wait{StopWait};
-    Corner(LockC, ShuffleCol);
-    co_await platform::Wait{StopWait};
-    Corner(LockC, NormalCol);
+    co_await LightCorner(StopWait, StopWait);
     const int32_t count = static_cast<int32_t>(skinHLocked.size());
     // The pass also ends on the last locked slot, so a stop value the lists no longer reach cannot spin on.
     if (stopvalue == LockC || LockC >= count - 1) {

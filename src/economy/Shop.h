@@ -79,5 +79,7 @@ public:
 
 private:
     void Corner(int32_t index, const platform::Color& color) const;
+    /// Waits `before` seconds, lights the corner frame of the slot at LockC for `lit` seconds, then dims it.
+    platform::Sequence LightCorner(float before, float lit);
     void StartSpin();
 };

@@ -4,6 +4,7 @@
 #include "economy/RewardCoinManager.h"
 #include "economy/Shop.h"
 #include "economy/SkinHolder.h"
+#include "flow/FlowFixture.h"
 #include "flow/GameManager.h"
 #include "flow/ServicesManager.h"
 #include "presentation/UIManager.h"
@@ -23,7 +24,7 @@
 
 /// The whole game scene from the real content on an in-memory store, stepped frame by frame before the start
 /// tap (the start screen, where the shop is open to the player).
-class EconomyTest : public ::testing::Test {
+class EconomyTest : public FlowTest {
 protected:
     static constexpr float kFrame = 0.02f;  // every wait of the shop is a whole number of these
 
@@ -31,20 +32,6 @@ protected:
         static auto c =
             std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
         return c;
-    }
-
-    void SetUp() override {
-        m_previousStore = platform::Store::SetCurrent(platform::Store::OpenInMemory());
-        platform::Log::Clear();
-        platform::Log::SetEcho(false);
-        GameManager::OnGameOver.Clear();
-        platform::AudioBackend::BuiltInRecorder().Clear();
-    }
-    void TearDown() override {
-        scene.reset();
-        GameManager::OnGameOver.Clear();
-        platform::Log::SetEcho(true);
-        platform::Store::SetCurrent(std::move(m_previousStore));
     }
 
     /// Loads the game scene (a fresh start of the app: a new scene on the same store) and runs its first
@@ -88,7 +75,6 @@ protected:
     UIManager& ui() { return *UIManager::Instance(); }
     CoinManager& coins() { return *Halvarin::ServicesManager::Instance()->CoinManager(); }
     RewardCoinManager& rewards() { return *Halvarin::ServicesManager::Instance()->RewardCoinManager(); }
-    platform::Store& store() { return platform::Store::Current(); }
 
     int Owned() const {
         int n = 0;
@@ -114,9 +100,4 @@ protected:
     platform::Label& NewLabel(const char* name) {
         return scene->CreateObject(name).AddComponent<platform::Label>();
     }
-
-    std::unique_ptr<platform::Scene> scene;
-
-private:
-    std::unique_ptr<platform::Store> m_previousStore;
 };
