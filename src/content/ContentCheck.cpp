@@ -1,6 +1,7 @@
 #include "content/ContentCheck.h"
 
 #include "content/ContentError.h"
+#include "content/Templates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -483,7 +484,8 @@ void CheckShop(const Content& c) {
     const std::string f = "shop.json";
     if (c.shop.initialCurrency < 0) Fail(f, "initialCurrency", "must not be below 0");
     if (c.shop.slots.empty()) Fail(f, "slots", "must hold at least one slot");
-    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set", "TOTALCURRENCY", "SFX"};
+    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set", "TOTALCURRENCY", "SFX",
+                                            "Halvarin_Paid_Spin"};
     std::set<std::string> keys;
     std::set<int> numbers;
     const int n = static_cast<int>(c.shop.slots.size());
@@ -497,6 +499,14 @@ void CheckShop(const Content& c) {
         if (reserved.count(s.Skin_Name))
             Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is already a store key of the game");
         if (!keys.insert(s.Skin_Name).second) Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is used by two slots");
+        if (!AxeHeadMesh(s.head))
+            Fail(f, at + ".head", "\"" + s.head + "\" is not one of Box, Cone, Cylinder, Sphere, Capsule");
+        // Every skin must look different from every other: by its head's shape or by its colour.
+        for (size_t j = 0; j < i; ++j) {
+            const ShopSlotDef& o = c.shop.slots[j];
+            if (o.head == s.head && o.color.r == s.color.r && o.color.g == s.color.g && o.color.b == s.color.b)
+                Fail(f, at + ".color", "looks like " + Idx("slots", j) + ": give it another colour or head");
+        }
     }
 }
 

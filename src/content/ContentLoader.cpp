@@ -224,8 +224,8 @@ Content LoadContent(const std::string& dir) {
         r.ExpectKeys({"initialCurrency", "slots"});
         c.shop.initialCurrency = r.Int("initialCurrency");
         c.shop.slots = r.List<ShopSlotDef>("slots", [](const Reader& s) {
-            s.ExpectKeys({"ListNr", "Skin_Name", "color"});
-            return ShopSlotDef{s.Int("ListNr"), s.String("Skin_Name"), s.Colour("color")};
+            s.ExpectKeys({"ListNr", "Skin_Name", "color", "head"});
+            return ShopSlotDef{s.Int("ListNr"), s.String("Skin_Name"), s.Colour("color"), s.String("head")};
         });
     }
     CheckContent(c);

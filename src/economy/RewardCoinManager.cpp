@@ -21,36 +21,34 @@ int32_t Saturate(int64_t v) {
         std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-/// One eased count from a start value towards an end value, moving `amount` coins in all. The shown value
-/// follows the game's count (ease-out over the run time, the parameter clamped after easing, truncated);
-/// the coins moved never pass `amount`, and the step that ends the count moves what is left.
+/// The shown value of one eased count from `from` by `amount`: ease-out over the run time, the parameter
+/// clamped after easing, computed in floats and truncated. It aims one above the amount so that a last
+/// step a little past the run time still reaches it; the shown value never passes the amount, and the step
+/// that ends the count shows exactly `from` + `amount`.
 class Count {
 public:
-    Count(int32_t start, int32_t end, int32_t amount) : m_start(start), m_end(end), m_amount(amount) {}
+    Count(int32_t from, int32_t amount) : m_from(from), m_amount(amount) {}
 
     bool Over() const { return m_t >= RewardCoinManager::RunTime; }
 
-    /// Advances by the frame time; returns the coins this step moves.
+    /// Advances by the frame time; returns the value to show.
     int32_t Step(float dt) {
         m_t += dt;
-        int64_t moved = m_amount;
-        if (!Over()) {
-            const float p = m_t / RewardCoinManager::RunTime;
-            const float e = EasyType::MatchedLerpType(LerpType::EaseOutQuad, p);
-            const float a = static_cast<float>(m_start);
-            const float v = a + (static_cast<float>(m_end) - a) * std::clamp(e, 0.0f, 1.0f);
-            const double shown = std::trunc(std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0));
-            moved = std::clamp<int64_t>(static_cast<int64_t>(shown) - m_start, std::min<int64_t>(0, m_amount),
-                                        std::max<int64_t>(0, m_amount));
-        }
-        const int64_t delta = moved - m_moved;
-        m_moved = moved;
-        return static_cast<int32_t>(delta);
+        if (Over()) return Saturate(int64_t{m_from} + m_amount);
+        const float p = m_t / RewardCoinManager::RunTime;
+        const float e = EasyType::MatchedLerpType(LerpType::EaseOutQuad, p);
+        const float a = static_cast<float>(m_from);
+        const float b = static_cast<float>(Saturate(int64_t{m_from} + m_amount + (m_amount >= 0 ? 1 : -1)));
+        const float v = a + (b - a) * std::clamp(e, 0.0f, 1.0f);
+        const double shown = std::trunc(std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0));
+        const int64_t moved =
+            std::clamp<int64_t>(static_cast<int64_t>(shown) - m_from, std::min<int64_t>(0, m_amount),
+                                std::max<int64_t>(0, m_amount));
+        return Saturate(m_from + moved);
     }
 
 private:
-    int32_t m_start, m_end, m_amount;
-    int64_t m_moved = 0;
+    int32_t m_from, m_amount;
     float m_t = 0;
 };
 
@@ -81,6 +79,14 @@ void RewardCoinManager::PlayRewarded() const {
         sound->PlayOneSound(sound->rewarded);
 }
 
+platform::Sequence RewardCoinManager::Counting(float delay) {
+    co_await platform::Wait{delay};
+    for (float t = 0; t < RunTime;) {
+        t += platform::Time::deltaTime();
+        co_await platform::NextFrame{};
+    }
+}
+
 void RewardCoinManager::RewardTotalCoins(int32_t amount, float delay) {
     StartCoroutine(CRRewardingTotalCoins(amount, delay));
 }
@@ -88,21 +94,23 @@ void RewardCoinManager::RewardTotalCoins(int32_t amount, float delay) {
 platform::Sequence RewardCoinManager::CRRewardingTotalCoins(int32_t amount, float delay) {
     Running running(*this);
     PlayRewarded();
-    co_await platform::Wait{delay};
     ::CoinManager* coins = Coins();
     if (!coins) co_return;
-    const int32_t start = coins->TotalCurrency();
-    // The shown count aims one above the amount so that its truncated last value reaches it; the coins
-    // moved stop at the amount.
-    Count count(start, Saturate(int64_t{start} + amount + 1), amount);
+    coins->AddTotalCurrency(amount);
+    co_await platform::Wait{delay};
+    coins = Coins();
+    if (!coins) co_return;
+    // The count shows the total going up by the amount towards what is stored now.
+    Count count(Saturate(int64_t{coins->TotalCurrency()} - amount), amount);
     while (!count.Over()) {
-        if (const int32_t delta = count.Step(platform::Time::deltaTime())) coins->AddTotalCurrency(delta);
+        const int32_t shown = count.Step(platform::Time::deltaTime());
+        // The last step shows the stored total itself: purchases and other transfers may have changed it.
+        const std::string text = std::to_string(count.Over() ? coins->TotalCurrency() : shown);
         // The screen controller of the moment: a reload while counting brings a new one.
         if (UIManager* ui = Singleton<UIManager>::Instance()) {
-            const std::string total = std::to_string(coins->TotalCurrency());
-            if (ui->coinText) ui->coinText->text = total;
-            if (ui->coinText2) ui->coinText2->text = total;
-            if (ui->coinText3) ui->coinText3->text = total;
+            if (ui->coinText) ui->coinText->text = text;
+            if (ui->coinText2) ui->coinText2->text = text;
+            if (ui->coinText3) ui->coinText3->text = text;
         }
         co_await platform::NextFrame{};
     }
@@ -116,15 +124,10 @@ void RewardCoinManager::RewardCollectedCoins(int32_t amount, float delay) {
 platform::Sequence RewardCoinManager::CRRewardingCollectedCoins(int32_t amount, float delay) {
     Running running(*this);
     PlayRewarded();
-    co_await platform::Wait{delay};
     ::CoinManager* coins = Coins();
     if (!coins) co_return;
-    const int32_t start = coins->CollectedCurrency();
-    Count count(start, Saturate(int64_t{start} + amount), amount);
-    while (!count.Over()) {
-        if (const int32_t delta = count.Step(platform::Time::deltaTime())) coins->AddCollectedCurrency(delta);
-        co_await platform::NextFrame{};
-    }
+    coins->AddCollectedCurrency(amount);
+    co_await Counting(delay);
 }
 
 void RewardCoinManager::RemoveCollectedCoins(float delay) {
@@ -133,17 +136,9 @@ void RewardCoinManager::RemoveCollectedCoins(float delay) {
 
 platform::Sequence RewardCoinManager::CRRemoveCollectedCoins(float delay) {
     Running running(*this);
-    // The amount is fixed when the removal starts, together with the claim's total transfer, so that the two
-    // move the same coins.
     ::CoinManager* coins = Coins();
     if (!coins) co_return;
     const int32_t start = coins->CollectedCurrency();
-    co_await platform::Wait{delay};
-    coins = Coins();
-    if (!coins) co_return;
-    Count count(start, 0, Saturate(-int64_t{start}));
-    while (!count.Over()) {
-        if (const int32_t delta = count.Step(platform::Time::deltaTime())) coins->AddCollectedCurrency(delta);
-        co_await platform::NextFrame{};
-    }
+    coins->RemoveCollectedCurrency(start);
+    co_await Counting(delay);
 }

@@ -6,6 +6,7 @@
 #include "presentation/UIManager.h"
 
 #include "platform/core/Random.h"
+#include "platform/store/Store.h"
 
 #include <string>
 
@@ -26,6 +27,13 @@ int Shop::anim_NoMon() {
 void Shop::Start() {
     RefreshOnOpen();
     EnoughToBuyD();
+    platform::Store& store = platform::Store::Current();
+    if (!store.HasKey(PaidSpinKey)) return;
+    if (skinHLocked.empty() || !gameObject().activeInHierarchy()) {
+        store.DeleteKey(PaidSpinKey);
+        return;
+    }
+    StartSpin();
 }
 
 void Shop::RefreshSkins() {
@@ -73,16 +81,22 @@ void Shop::BuySkin() {
     // A spin can only run on a shown object: never pay for one that could not start.
     if (coins && anyLocked && !SpinActive && coins->TotalCurrency() >= Price &&
         gameObject().activeInHierarchy()) {
-        SpinActive = true;
+        // Marked before paying: a spin cut short by closing the app is owed, never lost.
+        platform::Store::Current().SetInt(PaidSpinKey, 1);
         coins->RemoveTotalCurrency(Price);
         if (UIManager* ui = Singleton<UIManager>::Instance()) ui->RefreshCoins();
+        StartSpin();
         EnoughToBuyD();
-        retTimes = 0;
-        LockC = 0;
-        StartCoroutine(SkinUnlocker());
     } else if (anyLocked) {
         if (notEnoughMon) notEnoughMon->SetTrigger(anim_NoMon());
     }
+}
+
+void Shop::StartSpin() {
+    SpinActive = true;
+    retTimes = 0;
+    LockC = 0;
+    StartCoroutine(SkinUnlocker());
 }
 
 void Shop::Corner(int32_t index, const platform::Color& color) const {
@@ -90,11 +104,15 @@ void Shop::Corner(int32_t index, const platform::Color& color) const {
     if (platform::Image* corner = SkinCorn[static_cast<size_t>(index)].Get()) corner->color = color;
 }
 
-platform::Sequence Shop::SkinUnlocker() {
-    co_await platform::Wait{SpinWait};
+platform::Sequence Shop::LightCorner(float before, float lit) {
+    co_await platform::Wait{before};
     Corner(LockC, ShuffleCol);
-    co_await platform::Wait{SpinHighlight};
+    co_await platform::Wait{lit};
     Corner(LockC, NormalCol);
+}
+
+platform::Sequence Shop::SkinUnlocker() {
+    co_await LightCorner(SpinWait, SpinHighlight);
     const int32_t count = static_cast<int32_t>(lockedSkinsList.size());
     if (LockC >= count - 1) {
         LockC = 0;
@@ -113,15 +131,13 @@ platform::Sequence Shop::SkinUnlocker() {
 }
 
 platform::Sequence Shop::SkinStop() {
-    co_await platform::Wait{StopWait};
-    Corner(LockC, ShuffleCol);
-    co_await platform::Wait{StopWait};
-    Corner(LockC, NormalCol);
+    co_await LightCorner(StopWait, StopWait);
     const int32_t count = static_cast<int32_t>(skinHLocked.size());
     // The pass also ends on the last locked slot, so a stop value the lists no longer reach cannot spin on.
     if (stopvalue == LockC || LockC >= count - 1) {
         if (LockC >= 0 && LockC < count)
             if (SkinHolder* won = skinHLocked[static_cast<size_t>(LockC)].Get()) won->Unclocked();
+        platform::Store::Current().DeleteKey(PaidSpinKey);
         SpinActive = false;
         // The price has grown and the total has dropped since the marker was last set.
         EnoughToBuyD();

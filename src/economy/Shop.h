@@ -19,6 +19,9 @@ class SkinHolder;
 class Shop : public Singleton<Shop> {
 public:
     static constexpr const char* MonSign = "$";
+    /// Store key marking a spin that was paid for and has not unlocked its skin yet (the app was closed
+    /// while it ran); the next start of the shop runs it again without charging.
+    static constexpr const char* PaidSpinKey = "Halvarin_Paid_Spin";
     static constexpr int32_t PricePerOwnedSkin = 500;
     static constexpr float SpinWait = 0.1f;        // before a slot lights up in the spin's passes
     static constexpr float SpinHighlight = 0.12f;  // a slot lit in the spin's passes
@@ -70,9 +73,13 @@ public:
     /// One slot of the stop pass, at double speed, up to the drawn slot, which is then unlocked.
     platform::Sequence SkinStop();
 
-    /// Shop start: the slots' looks, the lists, the price and the marker.
+    /// Shop start: the slots' looks, the lists, the price and the marker; a paid spin that never finished
+    /// runs again.
     void Start() override;
 
 private:
     void Corner(int32_t index, const platform::Color& color) const;
+    /// Waits `before` seconds, lights the corner frame of the slot at LockC for `lit` seconds, then dims it.
+    platform::Sequence LightCorner(float before, float lit);
+    void StartSpin();
 };

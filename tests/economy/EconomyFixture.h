@@ -4,6 +4,7 @@
 #include "economy/RewardCoinManager.h"
 #include "economy/Shop.h"
 #include "economy/SkinHolder.h"
+#include "flow/FlowFixture.h"
 #include "flow/GameManager.h"
 #include "flow/ServicesManager.h"
 #include "presentation/UIManager.h"
@@ -18,11 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 /// The whole game scene from the real content on an in-memory store, stepped frame by frame before the start
 /// tap (the start screen, where the shop is open to the player).
-class EconomyTest : public ::testing::Test {
+class EconomyTest : public FlowTest {
 protected:
     static constexpr float kFrame = 0.02f;  // every wait of the shop is a whole number of these
 
@@ -32,27 +34,14 @@ protected:
         return c;
     }
 
-    void SetUp() override {
-        m_previousStore = platform::Store::SetCurrent(platform::Store::OpenInMemory());
-        platform::Log::Clear();
-        platform::Log::SetEcho(false);
-        GameManager::OnGameOver.Clear();
-        platform::AudioBackend::BuiltInRecorder().Clear();
-    }
-    void TearDown() override {
+    /// Loads the game scene (a fresh start of the app: a new scene on the same store) and runs its first
+    /// frame; `beforeFirstFrame` runs once the scene is built, before any start step.
+    void Load(const std::function<void()>& beforeFirstFrame = {}) {
         scene.reset();
-        GameManager::OnGameOver.Clear();
-        platform::Log::SetEcho(true);
-        platform::Store::SetCurrent(std::move(m_previousStore));
-    }
-
-    /// Loads the game scene (once per test; later loads are reloads) and runs its first frame.
-    void Load() {
-        if (!scene) {
-            scene = std::make_unique<platform::Scene>();
-            content::RegisterGameScene(*scene, Content());
-        }
+        scene = std::make_unique<platform::Scene>();
+        content::RegisterGameScene(*scene, Content());
         scene->LoadScene(content::kGameScene);
+        if (beforeFirstFrame) beforeFirstFrame();
         scene->Frame(kFrame);
     }
     /// Reloads at the end of the next frame, as the results screen's main button does, then runs one more.
@@ -86,7 +75,6 @@ protected:
     UIManager& ui() { return *UIManager::Instance(); }
     CoinManager& coins() { return *Halvarin::ServicesManager::Instance()->CoinManager(); }
     RewardCoinManager& rewards() { return *Halvarin::ServicesManager::Instance()->RewardCoinManager(); }
-    platform::Store& store() { return platform::Store::Current(); }
 
     int Owned() const {
         int n = 0;
@@ -95,10 +83,16 @@ protected:
         return n;
     }
     static int SlotCount() { return static_cast<int>(Content()->shop.slots.size()); }
-    /// Stores the first `n` slots of the content as owned, slot `equipped` as the chosen one.
+    /// Stores the first `n` slots of the content as owned and the others as never bought, slot `equipped` as
+    /// the chosen one.
     void Own(int n, int equipped = 1) {
-        for (int i = 0; i < n; ++i)
-            store().SetInt(Content()->shop.slots[static_cast<size_t>(i)].Skin_Name, 1);
+        for (int i = 0; i < SlotCount(); ++i) {
+            const std::string& key = Content()->shop.slots[static_cast<size_t>(i)].Skin_Name;
+            if (i < n)
+                store().SetInt(key, 1);
+            else
+                store().DeleteKey(key);
+        }
         store().SetInt(GameManager::SAVED_SKIN_LAST_SET, equipped);
     }
 
@@ -106,9 +100,4 @@ protected:
     platform::Label& NewLabel(const char* name) {
         return scene->CreateObject(name).AddComponent<platform::Label>();
     }
-
-    std::unique_ptr<platform::Scene> scene;
-
-private:
-    std::unique_ptr<platform::Store> m_previousStore;
 };

@@ -50,8 +50,14 @@ TEST_P(ClaimTest, MovesExactlyTheCollectedCoinsWhileTheLabelsCount) {
     for (int frame = 0; frame < 200 && rewards().RunningTransfers() > 0; ++frame) {
         scene->Frame(c.frame);
         if (shown.empty() || shown.back() != ui().coinText->text) shown.push_back(ui().coinText->text);
-        EXPECT_LE(coins().TotalCurrency(), c.total + c.collected) << "never more than the claim";
-        EXPECT_GE(coins().CollectedCurrency(), 0);
+        EXPECT_EQ(coins().TotalCurrency(), c.total + c.collected)
+            << "the stored total holds the claim throughout";
+        EXPECT_EQ(coins().CollectedCurrency(), 0);
+        if (!ui().coinText->text.empty()) {
+            const long long label = std::stoll(ui().coinText->text);
+            EXPECT_LE(label, c.total + c.collected) << "the count never shows a coin too many";
+            EXPECT_GE(label, c.total);
+        }
     }
     EXPECT_EQ(rewards().RunningTransfers(), 0);
     EXPECT_EQ(coins().TotalCurrency(), c.total + c.collected);
@@ -79,12 +85,15 @@ INSTANTIATE_TEST_SUITE_P(FrameTimes, ClaimTest,
 TEST_F(RewardCoinManagerTest, StepsBeginWhenTheDelayEndsAndLastHalfASecond) {
     coins().SetTotalCurrency(100);
     rewards().RewardTotalCoins(50, 0.3f);
+    EXPECT_EQ(coins().TotalCurrency(), 150) << "booked at once, so closing the app now loses nothing";
     Frames(14);  // 0.28 s
-    EXPECT_EQ(coins().TotalCurrency(), 100);
     EXPECT_EQ(ui().coinText->text, "") << "nothing written while waiting";
     Frames(1);  // 0.30 s: the delay ends and the first step runs in the same frame
-    EXPECT_GT(coins().TotalCurrency(), 100);
-    EXPECT_EQ(ui().coinText->text, std::to_string(coins().TotalCurrency()));
+    const int shown = std::stoi(ui().coinText->text);
+    EXPECT_GT(shown, 100);
+    EXPECT_LT(shown, 110) << "the count starts from the old total";
+    EXPECT_EQ(ui().coinText2->text, ui().coinText->text);
+    EXPECT_EQ(ui().coinText3->text, ui().coinText->text);
     Frames(23);
     EXPECT_EQ(rewards().RunningTransfers(), 1) << "still counting before half a second has passed";
     EXPECT_TRUE(FinishTransfers());
@@ -111,7 +120,7 @@ TEST_F(RewardCoinManagerTest, APurchaseWhileTheTotalCountsStaysPaid) {
     coins().SetTotalCurrency(400);
     coins().SetCollectedCurrency(700);
     Claim();
-    while (coins().TotalCurrency() < shop().Price) scene->Frame(kFrame);
+    Frames(20);
     ASSERT_GT(rewards().RunningTransfers(), 0) << "the purchase must fall inside the count";
     const int32_t price = shop().Price;
     shop().BuySkin();
@@ -127,14 +136,18 @@ TEST_F(RewardCoinManagerTest, ATransferRunsOnAcrossAReloadAndWritesTheNewScreen)
     coins().SetCollectedCurrency(300);
     Claim();
     Frames(20);  // into the count
-    ASSERT_GT(coins().TotalCurrency(), 10);
-    ASSERT_LT(coins().TotalCurrency(), 310);
+    ASSERT_GT(std::stoi(ui().coinText->text), 10);
+    ASSERT_LT(std::stoi(ui().coinText->text), 310);
     platform::Ref<UIManager> old(ui());
     Reload();
     ASSERT_FALSE(old) << "the screen controller of the first scene is gone";
     ASSERT_NE(UIManager::Instance(), nullptr);
     EXPECT_GT(rewards().RunningTransfers(), 0);
     WireLabels();
+    Frames(2);
+    const int shown = std::stoi(ui().coinText->text);
+    EXPECT_GT(shown, 10);
+    EXPECT_LT(shown, 310) << "the new screen's labels go on counting";
     EXPECT_TRUE(FinishTransfers());
     EXPECT_EQ(coins().TotalCurrency(), 310);
     EXPECT_EQ(coins().CollectedCurrency(), 0);
