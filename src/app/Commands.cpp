@@ -7,7 +7,12 @@
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
 
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/RecordingAudio.h"
 #include "platform/core/Scene.h"
+#include "platform/haptics/Haptics.h"
+#include "platform/haptics/HapticsBackend.h"
+#include "platform/haptics/HapticsRecorder.h"
 #include "platform/store/Store.h"
 
 #include <algorithm>
@@ -23,6 +28,37 @@ using namespace platform;
 
 namespace app {
 namespace {
+
+/// Nobody listens to a run of the command line without a window. Its sounds and pulses go nowhere instead of
+/// piling up in the built-in recorders that tests read: every play kept there holds its clip's samples, and a
+/// long simulation builds a fresh set of clips for each race.
+class Unheard : public AudioBackend, public HapticsBackend {
+public:
+    Unheard() {
+        if (&AudioBackend::Current() == &AudioBackend::BuiltInRecorder()) {
+            AudioBackend::SetCurrent(this);
+            m_audio = true;
+        }
+        auto* recorder = dynamic_cast<HapticsRecorder*>(&Haptics::Backend());
+        if (recorder && &recorder->Played() == &Haptics::Recorded()) {
+            m_previousHaptics = recorder;
+            Haptics::SetBackend(this);
+        }
+    }
+    ~Unheard() override {
+        if (m_audio) AudioBackend::SetCurrent(nullptr);
+        if (m_previousHaptics) Haptics::SetBackend(m_previousHaptics);
+    }
+    Unheard(const Unheard&) = delete;
+    Unheard& operator=(const Unheard&) = delete;
+
+    void Play(const AudioClip&, float) override {}
+    void Play(HapticPattern) override {}
+
+private:
+    bool m_audio = false;
+    HapticsBackend* m_previousHaptics = nullptr;
+};
 
 /// `--levels` and `--replay` are simulations: they play on a copy of the save in memory, and the player's own
 /// level, coins and skins stay as they were.
@@ -196,7 +232,11 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
-    int code = Run(o, out, err);
+    int code;
+    {
+        Unheard unheard;
+        code = Run(o, out, err);
+    }
     // Progress that could not be saved is not a success, whatever the races did.
     if (std::string lost = Store::Current().UnsavedReport(); !lost.empty()) {
         err << "game: progress is lost: " << lost << '\n';

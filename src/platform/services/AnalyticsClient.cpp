@@ -73,7 +73,13 @@ bool AnalyticsClient::SendNow() {
 bool AnalyticsClient::Append(const fs::path& file, const std::string& text, std::string& problem) {
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // A FIFO or a device in its place would block the game on open or on write: only a regular file is a log.
+    struct stat before {};
+    if (::stat(file.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        problem = "it is not a regular file";
+        return false;
+    }
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         problem = std::strerror(errno);
         return false;
