@@ -2,16 +2,16 @@
 
 #include "platform/store/Store.h"
 
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <type_traits>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -29,7 +29,9 @@ AnalyticsClient& AnalyticsClient::Instance() {
     return client;
 }
 
-void AnalyticsClient::ResetInstance() { Instance() = AnalyticsClient(); }
+void AnalyticsClient::ResetInstance() {
+    Instance() = AnalyticsClient();
+}
 
 void AnalyticsClient::ReportEvent(std::string_view name, const AnalyticsParams& params) {
     m_buffer.push_back({std::string(name), params, m_nextSeq++});

@@ -200,6 +200,12 @@ OpenResult OpenChecked(const fs::path& path) {
     // last few back. Syncing the disk at each commit would stall the frames that count coins up.
     rc = RunStatement(result.db, "PRAGMA synchronous=NORMAL");
     if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    // A journal index the game may not write opens fine and refuses every write later: find that out now.
+    // A lock held by another program is a trouble of the moment and is left to the writes to ride out.
+    rc = RunStatement(result.db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = RunStatement(result.db, "ROLLBACK");
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
+        return fail(OpenOutcome::Unusable, ErrorText(result.db));
     sqlite3_db_config(result.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     sqlite3_busy_timeout(result.db, kBusyTimeoutMs);
     return result;
@@ -361,7 +367,8 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
             : Exists(path) ? "its values cannot be read either, so the game starts from scratch"
                            : "there is no save yet";
         Report("cannot use the save file " + Quoted(path) + " (" + opened.problem + ")" +
-               (way.empty() ? std::string() : ": " + way) + "; the file is left as it is; " + playing +
+               (way.empty() ? std::string() : ": " + way) +
+               (Exists(path) ? "; the file is left as it is; " : "; ") + playing +
                "; changes are kept in memory only and are lost when the game closes");
         return store;
     }
