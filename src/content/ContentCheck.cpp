@@ -552,7 +552,7 @@ void CheckLayout(const std::string& file, const std::string& at, const std::vect
         size_t limit = std::string(key) == "trees"    ? kMaxTrees
                        : std::string(key) == "stairs" ? kMaxStairSpots
                        : std::string(key) == "coins"  ? kMaxCoins
-                                                      : static_cast<size_t>(kMaxNames);
+                                                      : static_cast<size_t>(LevelGenerator::kNameCount);
         CheckCount(file, field, points->size(), limit);
         for (size_t k = 0; k < points->size(); ++k)
             if (!OverGround(grounds, (*points)[k]))
