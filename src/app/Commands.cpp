@@ -4,18 +4,26 @@
 #include "app/InputScript.h"
 #include "app/Race.h"
 #include "app/Runner.h"
-
 #include "content/DumpCourse.h"
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
 
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/RecordingAudio.h"
 #include "platform/core/Scene.h"
+#include "platform/haptics/Haptics.h"
+#include "platform/haptics/HapticsBackend.h"
+#include "platform/haptics/HapticsRecorder.h"
 #include "platform/store/Store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 
 using namespace platform;
 
@@ -26,6 +34,49 @@ namespace {
 constexpr float kUiScreenWidth = 540;
 constexpr float kUiScreenHeight = 960;
 
+/// Nobody listens to a run of the command line without a window. Its sounds and pulses go nowhere instead of
+/// piling up in the built-in recorders that tests read: every play kept there holds its clip's samples, and a
+/// long simulation builds a fresh set of clips for each race.
+class Unheard : public AudioBackend, public HapticsBackend {
+public:
+    Unheard() {
+        if (&AudioBackend::Current() == &AudioBackend::BuiltInRecorder()) {
+            AudioBackend::SetCurrent(this);
+            m_audio = true;
+        }
+        auto* recorder = dynamic_cast<HapticsRecorder*>(&Haptics::Backend());
+        if (recorder && &recorder->Played() == &Haptics::Recorded()) {
+            m_previousHaptics = recorder;
+            Haptics::SetBackend(this);
+        }
+    }
+    ~Unheard() override {
+        if (m_audio) AudioBackend::SetCurrent(nullptr);
+        if (m_previousHaptics) Haptics::SetBackend(m_previousHaptics);
+    }
+    Unheard(const Unheard&) = delete;
+    Unheard& operator=(const Unheard&) = delete;
+
+    void Play(const AudioClip&, float) override {}
+    void Play(HapticPattern) override {}
+
+private:
+    bool m_audio = false;
+    HapticsBackend* m_previousHaptics = nullptr;
+};
+
+/// `--levels` and `--replay` are simulations: they play on a copy of the save in memory, and the player's own
+/// level, coins and skins stay as they were.
+class ScratchSave {
+public:
+    ScratchSave() : m_player(Store::SetCurrent(Store::Current().ScratchCopy())) {}
+    ~ScratchSave() { Store::SetCurrent(std::move(m_player)); }
+    ScratchSave(const ScratchSave&) = delete;
+    ScratchSave& operator=(const ScratchSave&) = delete;
+
+private:
+    std::unique_ptr<Store> m_player;
+};
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     if (json) {
@@ -55,28 +106,37 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;
     setup.solo = o.solo;
     setup.shop = o.shop;
-    Store& store = Store::Current();
-
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
         std::ifstream in(o.replayPath);
         std::string error;
-        if (in) replay = InputScript::Read(in, error);
-        else error = "cannot be read";
+        if (in)
+            replay = InputScript::Read(in, error);
+        else
+            error = "cannot be read";
         if (!replay) {
             err << "game: --replay " << o.replayPath << ": " << error << '\n';
             return kExitBadCommandLine;
         }
-        store.SetInt(GameManager::SAVED_LEVEL, replay->level);
+        ScratchSave scratch;
+        Store::Current().SetInt(GameManager::SAVED_LEVEL, replay->level);
         setup.frameTime = replay->frameTime;
         setup.solo = replay->solo;
         setup.replay = &*replay;
         RaceResult r = RaceOnFreshScene(content, setup);
+        if (!r.started) {
+            err << "game: --replay " << o.replayPath << ": the race never started: no \""
+                << InputScript::kStartButton << "\" tap came within " << setup.timeLimit
+                << " s of game time\n";
+            return kExitRaceUnfinished;
+        }
         PrintRace(r, o.json, out);
         return r.finished ? kExitOk : kExitRaceUnfinished;
     }
 
     if (o.levels) {
+        ScratchSave scratch;
+        Store& store = Store::Current();
         std::vector<double> times;
         int playerWins = 0, aiWins = 0, unfinished = 0, races = 0;
         for (int64_t level = o.levels->first; level <= o.levels->second; ++level) {
@@ -88,9 +148,12 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
             ClaimCoins(scene, setup, r);
             PrintRace(r, o.json, out);
             ++races;
-            if (!r.finished) ++unfinished;
-            else if (r.won) ++playerWins;
-            else ++aiWins;
+            if (!r.finished)
+                ++unfinished;
+            else if (r.won)
+                ++playerWins;
+            else
+                ++aiWins;
             if (r.finished) times.push_back(r.time);
         }
         std::sort(times.begin(), times.end());
@@ -108,8 +171,17 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         return unfinished ? kExitRaceUnfinished : kExitOk;
     }
 
+    Store& store = Store::Current();
     InputScript script;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> recordFile(nullptr, &std::fclose);
     if (!o.recordPath.empty()) {
+        // Found now, not after the races: a path that cannot take the script.
+        recordFile.reset(std::fopen(o.recordPath.c_str(), "w"));
+        if (!recordFile) {
+            err << "game: --record " << o.recordPath << ": cannot be written (" << std::strerror(errno)
+                << ")\n";
+            return kExitBadCommandLine;
+        }
         script.level = store.GetInt(GameManager::SAVED_LEVEL, 1);
         script.frameTime = setup.frameTime;
         script.solo = setup.solo;
@@ -127,21 +199,22 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         PrintRace(r, o.json, out);
         allFinished = allFinished && r.finished;
     }
-    if (!o.recordPath.empty()) {
-        std::ofstream file(o.recordPath);
-        script.Write(file);
-        file.flush();
-        if (!file) {
-            err << "game: --record " << o.recordPath << ": cannot be written\n";
+    if (recordFile) {
+        std::ostringstream text;
+        script.Write(text);
+        const std::string written = text.str();
+        bool ok = std::fwrite(written.data(), 1, written.size(), recordFile.get()) == written.size();
+        ok = std::fclose(recordFile.release()) == 0 && ok;
+        if (!ok) {
+            err << "game: --record " << o.recordPath << ": cannot be written (" << std::strerror(errno)
+                << ")\n";
             return kExitBadCommandLine;
         }
     }
     return allFinished ? kExitOk : kExitRaceUnfinished;
 }
 
-}  // namespace
-
-int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
+int Run(const Options& o, std::ostream& out, std::ostream& err) {
     Store& store = Store::UseDataDir(o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir));
     if (o.level) store.SetInt(GameManager::SAVED_LEVEL, *o.level);
     std::string contentDir = o.contentDir.empty() ? content::DefaultContentDir() : o.contentDir;
@@ -173,6 +246,22 @@ int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
         err << "game: broken content: " << e.what() << '\n';
         return kExitBrokenContent;
     }
+}
+
+}  // namespace
+
+int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
+    int code;
+    {
+        Unheard unheard;
+        code = Run(o, out, err);
+    }
+    // Progress that could not be saved is not a success, whatever the races did.
+    if (std::string lost = Store::Current().UnsavedReport(); !lost.empty()) {
+        err << "game: progress is lost: " << lost << '\n';
+        if (code == kExitOk) code = kExitProgressUnsaved;
+    }
+    return code;
 }
 
 }  // namespace app

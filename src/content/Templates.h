@@ -53,7 +53,4 @@ std::optional<platform::MeshKind> AxeHeadMesh(const std::string& name);
 platform::GameObject& BuildAxeModel(platform::Scene& scene, const ShopSlotDef& slot, platform::Transform* parent,
                                     float scale = 1);
 
-/// Layer names the racers use.
-void DefineLayers();
-
 }  // namespace content

@@ -64,7 +64,9 @@ private:
 }  // namespace
 
 TEST_F(CoinFlowTest, FiftyRunsOfClaimsAndPurchasesNeitherCreateNorLoseACoin) {
-    const int32_t start = 700;
+    // The first start screen buys the skins at 500, 1000 and 1500 and leaves 10 coins short of the next price,
+    // which the claims of the next runs cover: the purchase at run 4 falls while run 3's claim still counts.
+    const int32_t start = 500 + 1000 + 1500 + 1990;
     Store::Current().SetInt(CoinManager::PPK_TOTALCURRENCY, start);
     Load();
     int64_t booked = 0, paid = 0;
@@ -127,8 +129,8 @@ TEST_F(CoinFlowTest, FiftyRunsOfClaimsAndPurchasesNeitherCreateNorLoseACoin) {
     }
     ASSERT_TRUE(FinishTransfers());
     balanced("end", 50);
-    EXPECT_GE(purchases, 3);
-    EXPECT_GE(purchasesWhileCounting, 1);
+    EXPECT_GE(purchases, 4);
+    EXPECT_GE(purchasesWhileCounting, 1) << purchases << " purchases";
     EXPECT_GE(reloadsWhileCounting, 10);
     EXPECT_EQ(Store::Current().GetInt(CoinManager::PPK_TOTALCURRENCY, -1), coins().TotalCurrency());
 }
