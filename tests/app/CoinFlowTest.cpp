@@ -64,8 +64,9 @@ private:
 }  // namespace
 
 TEST_F(CoinFlowTest, FiftyRunsOfClaimsAndPurchasesNeitherCreateNorLoseACoin) {
-    // The first start screen buys the skins at 500, 1000 and 1500 and leaves 10 coins short of the next price,
-    // which the claims of the next runs cover: the purchase at run 4 falls while run 3's claim still counts.
+    // The first start screen buys the skins at 500, 1000 and 1500 and leaves 10 coins short of the next
+    // price, which the claims of the next runs cover: the purchase at run 4 falls while run 3's claim still
+    // counts.
     const int32_t start = 500 + 1000 + 1500 + 1990;
     Store::Current().SetInt(CoinManager::PPK_TOTALCURRENCY, start);
     Load();
@@ -139,11 +140,15 @@ TEST_F(CoinFlowTest, EveryRunReportsOneLevelStartAndOneLevelFinish) {
     Store::Current().SetInt(GameManager::SAVED_LEVEL, 5);
     Load();
     std::vector<nlohmann::ordered_json> races;
+    int total = 0;
     for (int run = 0; run < 3; ++run) {
         if (run > 0) app::TapMainButton(scene);
         app::RaceResult r = app::PlayRace(scene, setup);
         ASSERT_TRUE(r.finished);
         app::ClaimCoins(scene, setup, r);
+        total += r.json["score"].get<int>();
+        EXPECT_EQ(r.json["coins_total"], total) << "the claim has counted the run's coins in";
+        EXPECT_EQ(r.json["skins_owned"], 1);
         races.push_back(r.json);
     }
     auto& a = AnalyticsClient::Instance();

@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Random.h"
+#include "platform/input/Joystick.h"
 
 #include <set>
 
@@ -367,4 +368,20 @@ TEST_F(ScreensTest, ShopButtonsWorkThroughThePointerAndAPaidSpinEndsWithTheScree
     EXPECT_FALSE(shop().SpinActive);
     Frames(75);
     EXPECT_FALSE(Visible("NoMoney"));
+}
+
+TEST_F(ScreensTest, APressOnNoButtonSteersTheRacerWithTheFloatingJoystick) {
+    Load();
+    ASSERT_TRUE(Tap(NameOf(ui().StartGameBtn)));
+    Player* player = ui().Player();
+    const float startZ = player->transform().position().z;
+    Pointer pointer(*scene);
+    pointer.SetScreenSize(540, 960);
+    ASSERT_FALSE(pointer.Press(270, 700));  // the middle of the HUD holds no button
+    pointer.Move(270 + 10, 700 - 120);      // drag up the screen, a finger's width off straight: forward
+    EXPECT_GT(Joystick::Current().Vertical(), 0.98f);
+    Frames(30);
+    EXPECT_GT(player->transform().position().z, startZ + 0.5f);
+    pointer.Release(280, 580);
+    EXPECT_EQ(Joystick::Current().RawY(), 0);
 }
