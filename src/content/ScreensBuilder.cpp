@@ -1,5 +1,6 @@
 #include "content/ScreensBuilder.h"
 
+#include "content/ScreenFields.h"
 #include "economy/Shop.h"
 #include "presentation/UIManager.h"
 
@@ -16,6 +17,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 namespace content {
 
@@ -63,16 +66,6 @@ std::shared_ptr<const platform::AnimatorController> NoMonController(const std::s
     layer.transitions = {refuse, done};
     c->layers.push_back(layer);
     return c;
-}
-
-template <class T>
-T* Part(const ScreenElements& elements, const ScreenFieldsDef& f, const char* field) {
-    GameObject* o = elements.at(f.fields.at(field));
-    return o->GetComponent<T>();
-}
-
-GameObject* Object(const ScreenElements& elements, const ScreenFieldsDef& f, const char* field) {
-    return elements.at(f.fields.at(field));
 }
 
 }  // namespace
@@ -148,81 +141,44 @@ void BindButtons(const ScreenElements& elements, const ScreensDef& d,
     }
 }
 
+namespace {
+
+/// Sets every element field and colour of `owner` from the screens file.
+template <class Owner>
+void Wire(Owner& owner, const ScreenElements& elements, const ScreenFieldsDef& f,
+          const std::vector<ElementField<Owner>>& fields, const std::vector<ColorField<Owner>>& colors) {
+    for (const ElementField<Owner>& field : fields) {
+        GameObject* o = elements.at(f.fields.at(field.name));
+        std::visit(
+            [&](auto member) {
+                auto& ref = owner.*member;
+                using Target = std::remove_reference_t<decltype(*ref.Get())>;
+                if constexpr (std::is_same_v<Target, GameObject>) {
+                    ref = o;
+                } else if constexpr (std::is_same_v<Target, platform::Animator>) {
+                    auto* anim = o->GetComponent<platform::Animator>();
+                    ref = anim ? anim : &o->AddComponent<platform::Animator>();
+                } else {
+                    ref = o->GetComponent<Target>();
+                }
+            },
+            field.member);
+    }
+    for (const ColorField<Owner>& color : colors) owner.*color.member = f.colors.at(color.name);
+}
+
+}  // namespace
+
 void WireUIManager(UIManager& ui, const ScreenElements& el, const ScreensDef& d) {
-    const ScreenFieldsDef& f = d.ui;
-    using platform::DropShadow;
-    using platform::Image;
-    using platform::Label;
-    ui.EndGameView = Object(el, f, "EndGameView");
-    ui.LevelResult = Part<Label>(el, f, "LevelResult");
-    ui.LevelResultBtn = Part<Label>(el, f, "LevelResultBtn");
-    ui.Multiplier = Object(el, f, "Multiplier");
-    ui.coinText2 = Part<Label>(el, f, "coinText2");
-    ui.collectedCoinsTxt = Part<Label>(el, f, "collectedCoinsTxt");
-    ui.claimCoinsBtn = Object(el, f, "claimCoinsBtn");
-    ui.ResultBaner = Part<Image>(el, f, "ResultBaner");
-    ui.EmojiImg = Part<Image>(el, f, "EmojiImg");
-    ui.Hud = Object(el, f, "Hud");
-    ui.coinText3 = Part<Label>(el, f, "coinText3");
-    ui.Game = Object(el, f, "Game");
-    ui.CurrentLevelTxt = Part<Label>(el, f, "CurrentLevelTxt");
-    ui.JoyStick = Object(el, f, "JoyStick");
-    ui.Menu = Object(el, f, "Menu");
-    ui.Settings = Object(el, f, "Settings");
-    ui.ShopView = Object(el, f, "ShopView");
-    ui.AxePreview = Object(el, f, "AxePreview");
-    ui.ShopBackground = Object(el, f, "ShopBackground");
-    ui.sfxOff = Object(el, f, "sfxOff");
-    ui.sfxOn = Object(el, f, "sfxOn");
-    ui.Cubelvl1 = Part<Label>(el, f, "Cubelvl1");
-    ui.Cubelvl2 = Part<Label>(el, f, "Cubelvl2");
-    ui.Cubelvl3 = Part<Label>(el, f, "Cubelvl3");
-    ui.Cubelvl4 = Part<Label>(el, f, "Cubelvl4");
-    ui.CubeShadow1 = Part<DropShadow>(el, f, "CubeShadow1");
-    ui.CubeShadow2 = Part<DropShadow>(el, f, "CubeShadow2");
-    ui.CubeShadow3 = Part<DropShadow>(el, f, "CubeShadow3");
-    ui.CubeShadow4 = Part<DropShadow>(el, f, "CubeShadow4");
-    ui.Cube1 = Part<Image>(el, f, "Cube1");
-    ui.Cube2 = Part<Image>(el, f, "Cube2");
-    ui.Cube3 = Part<Image>(el, f, "Cube3");
-    ui.Cube4 = Part<Image>(el, f, "Cube4");
-    ui.BonuslvlStar = Part<Image>(el, f, "BonuslvlStar");
-    ui.LevelProgressSlider = Part<Image>(el, f, "LevelProgressSlider");
-    ui.StartGameBtn = Object(el, f, "StartGameBtn");
-    ui.taptostart = Object(el, f, "taptostart");
-    ui.SeasonCol = Part<Image>(el, f, "SeasonCol");
-    ui.SeasonColE = Part<DropShadow>(el, f, "SeasonColE");
-    ui.coinText = Part<Label>(el, f, "coinText");
-    ui.coinShopText = Part<Label>(el, f, "coinShopText");
-    ui.SeasonTxt = Part<Label>(el, f, "SeasonTxt");
-    ui.notreachedlvl = f.colors.at("notreachedlvl");
-    ui.notreachedShadowlvl = f.colors.at("notreachedShadowlvl");
-    ui.reachedlvl = f.colors.at("reachedlvl");
-    ui.reachedShadowlvl = f.colors.at("reachedShadowlvl");
-    ui.Selectedlvl = f.colors.at("Selectedlvl");
-    ui.SelectedShadowlvl = f.colors.at("SelectedShadowlvl");
-    ui.VictoryColor = f.colors.at("VictoryColor");
-    ui.LostColor = f.colors.at("LostColor");
+    Wire(ui, el, d.ui, UIManagerElementFields(), UIManagerColorFields());
     ui.NotReachedlvlImg = d.NotReachedlvlImg;
     ui.OnVictoryEmoji = d.OnVictoryEmoji;
     ui.OnLoseEmoji = d.OnLoseEmoji;
 }
 
 void WireShop(Shop& shop, const ScreenElements& el, const ScreensDef& d) {
-    const ScreenFieldsDef& f = d.shop;
-    shop.PriceTxt = Part<platform::Label>(el, f, "PriceTxt");
-    shop.EnoughToBuy = Object(el, f, "EnoughToBuy");
-    GameObject* refusal = Object(el, f, "notEnoughMon");
-    auto* anim = refusal->GetComponent<platform::Animator>();
-    if (!anim) anim = &refusal->AddComponent<platform::Animator>();
-    anim->SetController(NoMonController(d.noMonHint));
-    shop.notEnoughMon = anim;
-    shop.ShuffleCol = f.colors.at("ShuffleCol");
-    shop.NormalCol = f.colors.at("NormalCol");
-    shop.UnlockedCol = f.colors.at("UnlockedCol");
-    shop.UnlockedColSh = f.colors.at("UnlockedColSh");
-    shop.SelectedCol = f.colors.at("SelectedCol");
-    shop.SelectedColSh = f.colors.at("SelectedColSh");
+    Wire(shop, el, d.shop, ShopElementFields(), ShopColorFields());
+    shop.notEnoughMon->SetController(NoMonController(d.noMonHint));
 }
 
 }  // namespace content

@@ -2,6 +2,7 @@
 
 #include "content/Content.h"
 #include "content/JsonReader.h"
+#include "content/ScreenFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,116 +122,45 @@ ElementDef ReadElement(const Reader& r) {
     return e;
 }
 
-ScreenFieldsDef ReadFields(const Reader& r, const std::vector<ScreenField>& known,
-                           const std::vector<std::string>& colors, const std::set<std::string>& elements,
+template <class Owner>
+ScreenFieldsDef ReadFields(const Reader& r, const std::vector<ElementField<Owner>>& known,
+                           const std::vector<ColorField<Owner>>& colors,
                            const std::map<std::string, const ElementDef*>& byName) {
     ScreenFieldsDef d;
     Reader f = r.Child("fields");
     if (!f.value().is_object()) f.Fail("must be an object");
     for (auto it = f.value().begin(); it != f.value().end(); ++it) {
         auto field = std::find_if(known.begin(), known.end(),
-                                  [&](const ScreenField& k) { return it.key() == k.name; });
+                                  [&](const ElementField<Owner>& k) { return it.key() == k.name; });
         if (field == known.end()) f.FailField(it.key(), "is not a field of the screen component");
         const std::string element = f.String(it.key());
-        if (!elements.count(element))
+        auto found = byName.find(element);
+        if (found == byName.end())
             f.FailField(it.key(), "names the element '" + element + "', which does not exist");
-        const ElementDef& e = *byName.at(element);
-        const bool fits = field->kind == FieldKind::Object || field->kind == FieldKind::Animator ||
-                          (field->kind == FieldKind::Label && e.label) ||
-                          (field->kind == FieldKind::Image && e.image) ||
-                          (field->kind == FieldKind::Shadow && e.shadow);
-        if (!fits) {
-            const char* part = field->kind == FieldKind::Label   ? "label"
-                               : field->kind == FieldKind::Image ? "image"
-                                                                 : "drop shadow";
-            f.FailField(it.key(), "the element '" + element + "' has no " + part);
-        }
+        const ElementDef& e = *found->second;
+        static const char* const parts[] = {"", "label", "image", "drop shadow"};
+        const int part = NeededPart<Owner>(field->member);
+        const bool fits =
+            part == 0 || (part == 1 && e.label) || (part == 2 && e.image) || (part == 3 && e.shadow);
+        if (!fits) f.FailField(it.key(), "the element '" + element + "' has no " + parts[part]);
         d.fields[it.key()] = element;
     }
-    for (const ScreenField& k : known)
+    for (const ElementField<Owner>& k : known)
         if (!d.fields.count(k.name)) f.FailField(k.name, "is missing");
     Reader c = r.Child("colors");
     if (!c.value().is_object()) c.Fail("must be an object");
     for (auto it = c.value().begin(); it != c.value().end(); ++it)
-        if (std::find(colors.begin(), colors.end(), it.key()) == colors.end())
+        if (std::none_of(colors.begin(), colors.end(),
+                         [&](const ColorField<Owner>& k) { return it.key() == k.name; }))
             c.FailField(it.key(), "is not a colour of the screen component");
-    for (const std::string& name : colors) {
-        if (!c.Has(name)) c.FailField(name, "is missing");
-        d.colors[name] = c.Colour(name);
+    for (const ColorField<Owner>& k : colors) {
+        if (!c.Has(k.name)) c.FailField(k.name, "is missing");
+        d.colors[k.name] = c.Colour(k.name);
     }
     return d;
 }
 
 }  // namespace
-
-const std::vector<ScreenField>& UIManagerFields() {
-    using K = FieldKind;
-    static const std::vector<ScreenField> fields = {
-        {"EndGameView", K::Object},
-        {"LevelResult", K::Label},
-        {"LevelResultBtn", K::Label},
-        {"Multiplier", K::Object},
-        {"coinText2", K::Label},
-        {"collectedCoinsTxt", K::Label},
-        {"claimCoinsBtn", K::Object},
-        {"ResultBaner", K::Image},
-        {"EmojiImg", K::Image},
-        {"Hud", K::Object},
-        {"coinText3", K::Label},
-        {"Game", K::Object},
-        {"CurrentLevelTxt", K::Label},
-        {"JoyStick", K::Object},
-        {"Menu", K::Object},
-        {"Settings", K::Object},
-        {"ShopView", K::Object},
-        {"AxePreview", K::Object},
-        {"ShopBackground", K::Object},
-        {"sfxOff", K::Object},
-        {"sfxOn", K::Object},
-        {"Cubelvl1", K::Label},
-        {"Cubelvl2", K::Label},
-        {"Cubelvl3", K::Label},
-        {"Cubelvl4", K::Label},
-        {"CubeShadow1", K::Shadow},
-        {"CubeShadow2", K::Shadow},
-        {"CubeShadow3", K::Shadow},
-        {"CubeShadow4", K::Shadow},
-        {"Cube1", K::Image},
-        {"Cube2", K::Image},
-        {"Cube3", K::Image},
-        {"Cube4", K::Image},
-        {"BonuslvlStar", K::Image},
-        {"LevelProgressSlider", K::Image},
-        {"StartGameBtn", K::Object},
-        {"taptostart", K::Object},
-        {"SeasonCol", K::Image},
-        {"SeasonColE", K::Shadow},
-        {"coinText", K::Label},
-        {"coinShopText", K::Label},
-        {"SeasonTxt", K::Label},
-    };
-    return fields;
-}
-
-const std::vector<ScreenField>& ShopFields() {
-    static const std::vector<ScreenField> fields = {{"PriceTxt", FieldKind::Label},
-                                                    {"EnoughToBuy", FieldKind::Object},
-                                                    {"notEnoughMon", FieldKind::Animator}};
-    return fields;
-}
-
-const std::vector<std::string>& UIManagerColors() {
-    static const std::vector<std::string> colors = {
-        "notreachedlvl", "notreachedShadowlvl", "reachedlvl",   "reachedShadowlvl",
-        "Selectedlvl",   "SelectedShadowlvl",   "VictoryColor", "LostColor"};
-    return colors;
-}
-
-const std::vector<std::string>& ShopColors() {
-    static const std::vector<std::string> colors = {"ShuffleCol",    "NormalCol",   "UnlockedCol",
-                                                    "UnlockedColSh", "SelectedCol", "SelectedColSh"};
-    return colors;
-}
 
 const std::vector<std::string>& ScreenOperations() {
     static const std::vector<std::string> ops = {
@@ -326,7 +256,7 @@ ScreensDef ReadScreens(const std::string& dir, const Content& loaded) {
 
     Reader ui = r.Child("UIManager");
     ui.ExpectKeys({"fields", "colors", "NotReachedlvlImg", "OnVictoryEmoji", "OnLoseEmoji"});
-    d.ui = ReadFields(ui, UIManagerFields(), UIManagerColors(), names, byName);
+    d.ui = ReadFields(ui, UIManagerElementFields(), UIManagerColorFields(), byName);
     d.NotReachedlvlImg = ui.String("NotReachedlvlImg");
     needSprite(ui, "NotReachedlvlImg", d.NotReachedlvlImg);
     for (const char* list : {"OnVictoryEmoji", "OnLoseEmoji"}) {
@@ -339,7 +269,7 @@ ScreensDef ReadScreens(const std::string& dir, const Content& loaded) {
 
     Reader shop = r.Child("Shop");
     shop.ExpectKeys({"fields", "colors", "noMonHint", "slots"});
-    d.shop = ReadFields(shop, ShopFields(), ShopColors(), names, byName);
+    d.shop = ReadFields(shop, ShopElementFields(), ShopColorFields(), byName);
     d.noMonHint = shop.String("noMonHint");
     {
         auto hint = byName.find(d.noMonHint);

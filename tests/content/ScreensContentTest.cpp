@@ -81,22 +81,8 @@ TEST_F(ScreensContentTest, BrokenScreensAreRefusedNamingTheFileAndTheField) {
     }
 }
 
-struct GameRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-GameRun RunGame(const std::string& args) {
-    const std::string cmd = std::string("'") + STACKWOOD_GAME_BINARY + "' " + args + " 2>&1";
-    GameRun r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        const int status = pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return r;
+BinaryRun RunGame(const std::string& args) {
+    return RunGameBinary(args, true);
 }
 
 class DumpUiTest : public StoreTest {
@@ -112,7 +98,7 @@ protected:
     }
     /// The elements of --dump-ui by name.
     std::map<std::string, json> Dump(const std::string& more = "") {
-        GameRun r = RunGame("--dump-ui --data-dir '" + data.string() + "' " + more);
+        BinaryRun r = RunGame("--dump-ui --data-dir '" + data.string() + "' " + more);
         EXPECT_EQ(r.exitCode, 0) << r.out;
         json j = json::parse(r.out);
         EXPECT_EQ(j["screen"]["width"], 540);
@@ -163,7 +149,7 @@ TEST_F(DumpUiTest, SavedLevelSetsTheMarkersAndBrokenScreensExitWithThree) {
     json screens = copy.Read("screens.json");
     ElementNamed(screens, "MainBtn")["button"] = {"GameManager.Restart"};
     copy.Write("screens.json", screens);
-    GameRun r = RunGame("--dump-ui --data-dir '" + data.string() + "' --content '" + copy.dir() + "'");
+    BinaryRun r = RunGame("--dump-ui --data-dir '" + data.string() + "' --content '" + copy.dir() + "'");
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.out.find("screens.json"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("GameManager.Restart"), std::string::npos) << r.out;
