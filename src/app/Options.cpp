@@ -29,7 +29,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_flag("--dump-course", o.dumpCourse,
                  "Build the course of the saved level, print it as one JSON object and exit");
     cli.add_flag("--dump-ui", o.dumpUi,
-                 "Build the scene of the saved level, run its first frame, print the UI tree as one JSON object and exit");
+                 "Build the scene of the saved level, run its first frame, print the UI tree as one JSON object "
+                 "and exit");
     cli.add_flag("--autoplay", o.autoplay,
                  "Play whole races with the autopilot at the joystick and print the results");
     cli.add_flag("--json", o.json, "Print the results of each race as one JSON object per line");
@@ -116,7 +117,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return badLine("--shop goes with --autoplay --races");
     if (o.dumpUi && (o.dumpCourse || o.autoplay || !o.replayPath.empty()))
         return badLine(
-            "--dump-ui prints the screens and exits; it does not go with --dump-course, --autoplay or --replay");
+            "--dump-ui prints the screens and exits; it does not go with --dump-course, --autoplay or "
+            "--replay");
     o.frameTimeSet = frameOpt->count() > 0;
     r.options = o;
     return r;

@@ -364,7 +364,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
              if (Shop* sh = shopRef.Get()) sh->BuySkin();
          }},
     };
-    // The registry of the first load serves every later one; its store is looked up when the button is tapped.
+    // The registry of the first load serves every later one: its store is looked up at the tap.
     auto onCoins = [](void (CoinManager::*op)()) {
         return [op] {
             Halvarin::ServicesManager* registry = Halvarin::ServicesManager::Instance();

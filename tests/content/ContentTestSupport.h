@@ -22,7 +22,8 @@ struct BinaryRun {
 };
 
 inline BinaryRun RunGameBinary(const std::string& args, bool withErrors = false) {
-    const std::string cmd = std::string("'") + STACKWOOD_GAME_BINARY + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+    const std::string cmd =
+        std::string("'") + STACKWOOD_GAME_BINARY + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     BinaryRun r;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
