@@ -97,7 +97,9 @@ RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, con
     Scene scene;
     content::RegisterGameScene(scene, std::move(content));
     scene.LoadScene(content::kGameScene);
-    return PlayRace(scene, setup);
+    RaceResult r = PlayRace(scene, setup);
+    ClaimCoins(scene, setup, r);
+    return r;
 }
 
 int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
