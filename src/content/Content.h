@@ -168,7 +168,8 @@ struct SceneDef {
 struct ShopSlotDef {
     int32_t ListNr = 0;
     std::string Skin_Name;
-    Color color;
+    Color color;       // the axe head, the slot's icon
+    std::string head;  // mesh of the axe head: "Box", "Cone", "Cylinder", "Sphere" or "Capsule"
 };
 
 struct ShopDef {

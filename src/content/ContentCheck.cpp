@@ -1,6 +1,7 @@
 #include "content/ContentCheck.h"
 
 #include "content/ContentError.h"
+#include "content/Templates.h"
 #include "level/LevelGenerator.h"
 
 #include <algorithm>
@@ -409,6 +410,8 @@ void CheckScene(const Content& c) {
     const std::string f = "scene.json";
     const std::set<std::string> known = {"GameManager", "UIManager", "Shop", "TextHolder2", "ServicesManager",
                                          "CoinManager", "RewardCoinManager", "SoundManager", "LevelGenerator"};
+    // Optional: the start-up of the outside services, once per application.
+    const std::set<std::string> startUp = {"Analytics", "AttributionStarter"};
     const std::set<std::string> builds = {"camera", "water", "backdrop", "player"};
     std::map<std::string, size_t> byName;
     std::map<std::string, size_t> componentAt;
@@ -426,7 +429,8 @@ void CheckScene(const Content& c) {
             if (!buildAt.emplace(o.build, i).second) Fail(f, at + ".build", "\"" + o.build + "\" is built twice");
         }
         for (const std::string& comp : o.components) {
-            if (!known.count(comp)) Fail(f, at + ".components", "\"" + comp + "\" is not a known component");
+            if (!known.count(comp) && !startUp.count(comp))
+                Fail(f, at + ".components", "\"" + comp + "\" is not a known component");
             if (!componentAt.emplace(comp, i).second)
                 Fail(f, at + ".components", "\"" + comp + "\" appears twice; the scene holds one of it");
         }
@@ -462,6 +466,10 @@ void CheckScene(const Content& c) {
         if (!under(componentAt.at(service), registry))
             Fail(f, Idx("objects", componentAt.at(service)) + ".components",
                  std::string(service) + " must lie on the ServicesManager's object or below it, so that it survives reloads");
+    for (const std::string& comp : startUp)
+        if (auto it = componentAt.find(comp); it != componentAt.end() && !under(it->second, registry))
+            Fail(f, Idx("objects", it->second) + ".components",
+                 comp + " must lie on the ServicesManager's object or below it, so that it runs once per application");
     const size_t generator = componentAt.at("LevelGenerator");
     for (const char* before : {"GameManager", "UIManager", "Shop", "TextHolder2", "ServicesManager"})
         if (componentAt.at(before) >= generator)
@@ -478,7 +486,8 @@ void CheckShop(const Content& c) {
     const std::string f = "shop.json";
     if (c.shop.initialCurrency < 0) Fail(f, "initialCurrency", "must not be below 0");
     if (c.shop.slots.empty()) Fail(f, "slots", "must hold at least one slot");
-    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set", "TOTALCURRENCY", "SFX"};
+    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set", "TOTALCURRENCY", "SFX",
+                                            "Halvarin_Paid_Spin"};
     std::set<std::string> keys;
     std::set<int> numbers;
     const int n = static_cast<int>(c.shop.slots.size());
@@ -492,6 +501,14 @@ void CheckShop(const Content& c) {
         if (reserved.count(s.Skin_Name))
             Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is already a store key of the game");
         if (!keys.insert(s.Skin_Name).second) Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is used by two slots");
+        if (!AxeHeadMesh(s.head))
+            Fail(f, at + ".head", "\"" + s.head + "\" is not one of Box, Cone, Cylinder, Sphere, Capsule");
+        // Every skin must look different from every other: by its head's shape or by its colour.
+        for (size_t j = 0; j < i; ++j) {
+            const ShopSlotDef& o = c.shop.slots[j];
+            if (o.head == s.head && o.color.r == s.color.r && o.color.g == s.color.g && o.color.b == s.color.b)
+                Fail(f, at + ".color", "looks like " + Idx("slots", j) + ": give it another colour or head");
+        }
     }
 }
 

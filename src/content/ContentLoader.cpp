@@ -227,8 +227,8 @@ Content LoadAll(const std::string& dir) {
         r.ExpectKeys({"initialCurrency", "slots"});
         c.shop.initialCurrency = r.Int("initialCurrency");
         c.shop.slots = r.List<ShopSlotDef>("slots", [](const Reader& s) {
-            s.ExpectKeys({"ListNr", "Skin_Name", "color"});
-            return ShopSlotDef{s.Int("ListNr"), s.String("Skin_Name"), s.Colour("color")};
+            s.ExpectKeys({"ListNr", "Skin_Name", "color", "head"});
+            return ShopSlotDef{s.Int("ListNr"), s.String("Skin_Name"), s.Colour("color"), s.String("head")};
         });
     }
     CheckContent(c);

@@ -501,6 +501,32 @@ GameTemplates MakeTemplates(std::shared_ptr<const Content> content,
     return t;
 }
 
+std::optional<platform::MeshKind> AxeHeadMesh(const std::string& name) {
+    using platform::MeshKind;
+    if (name == "Box") return MeshKind::Box;
+    if (name == "Cone") return MeshKind::Cone;
+    if (name == "Cylinder") return MeshKind::Cylinder;
+    if (name == "Sphere") return MeshKind::Sphere;
+    if (name == "Capsule") return MeshKind::Capsule;
+    return std::nullopt;
+}
+
+GameObject& BuildAxeModel(Scene& s, const ShopSlotDef& slot, Transform* parent, float scale) {
+    GameObject& model = Node(s, "Axe" + std::to_string(slot.ListNr), parent);
+    model.transform().SetLocalScale(Vec3(scale));
+    GameObject& handle = Node(s, "Handle", &model.transform());
+    Mesh(handle, platform::MeshKind::Cylinder, Vec3(0.05f, 0.55f, 0.05f), {Look("AxeHandle", {0.45f, 0.3f, 0.15f, 1})});
+    // The head sits at the top of the handle, its blade forward (+z).
+    const platform::MeshKind head = AxeHeadMesh(slot.head).value_or(platform::MeshKind::Box);
+    Vec3 size(0.07f, 0.16f, 0.24f);
+    if (head == platform::MeshKind::Cone || head == platform::MeshKind::Cylinder) size = Vec3(0.2f, 0.12f, 0.2f);
+    if (head == platform::MeshKind::Sphere || head == platform::MeshKind::Capsule) size = Vec3(0.16f, 0.2f, 0.16f);
+    GameObject& blade = Node(s, "Head", &model.transform(), Vec3(0, 0.2f, 0.07f));
+    Mesh(blade, head, size, {Look(slot.Skin_Name, slot.color)});
+    model.SetActive(false);
+    return model;
+}
+
 GameObject& BuildPlayer(Scene& s, const Content& c, const SharedAssets& assets) {
     const RacerDef& d = c.player;
     GameObject& root = s.CreateObject(d.name);
@@ -533,11 +559,7 @@ GameObject& BuildPlayer(Scene& s, const Content& c, const SharedAssets& assets) 
 
     GameObject& axe = Node(s, "Axe", &root.transform(), Vec3(0.3f, 0.6f, 0.2f));
     pl.Axe = axe;
-    for (const ShopSlotDef& slot : c.shop.slots) {
-        GameObject& model = Node(s, "Axe" + std::to_string(slot.ListNr), &axe.transform());
-        Mesh(model, platform::MeshKind::Box, Vec3(0.08f, 0.5f, 0.2f), {Look(slot.Skin_Name, slot.color)});
-        model.SetActive(false);
-    }
+    for (const ShopSlotDef& slot : c.shop.slots) BuildAxeModel(s, slot, &axe.transform());
     auto effect = [&](const char* name, Color color, bool loop) -> platform::ParticleSystem& {
         GameObject& o = Node(s, name, &root.transform());
         auto& p = o.AddComponent<platform::ParticleSystem>();
