@@ -145,6 +145,22 @@ TEST_F(ContentLoaderTest, ServiceOutsideTheRegistryIsRefused) {
     }
 }
 
+TEST_F(ContentLoaderTest, StartUpOutsideTheRegistryIsRefused) {
+    ContentCopy copy;
+    json scene = copy.Read("scene.json");
+    scene["objects"][1]["components"] =
+        json::array({"ServicesManager", "CoinManager", "RewardCoinManager", "SoundManager", "AttributionStarter"});
+    scene["objects"][0]["components"] = json::array({"GameManager", "Analytics"});
+    copy.Write("scene.json", scene);
+    try {
+        content::LoadContent(copy.dir());
+        FAIL();
+    } catch (const content::ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("Analytics must lie on the ServicesManager's object"), std::string::npos)
+            << e.what();
+    }
+}
+
 TEST_F(ContentLoaderTest, GeneratorCreatedBeforeTheScreensIsRefused) {
     ContentCopy copy;
     json scene = copy.Read("scene.json");
