@@ -54,6 +54,22 @@ TEST_F(ScreensTest, StartScreenReadsLevelOneWhicheverStartStepRunsFirst) {
     EXPECT_EQ(store().GetInt(GameManager::SAVED_LEVEL, 0), 1);
 }
 
+TEST_F(ScreensTest, ADamagedSavedLevelReadsAsTheLevelPlayed) {
+    for (int stored : {0, -5}) {
+        SCOPED_TRACE(stored);
+        store().SetInt(GameManager::SAVED_LEVEL, stored);
+        Load();
+        EXPECT_EQ(ui().CurrentLevelTxt->text, "Level 1");
+        EXPECT_EQ(ui().Cubelvl1->text, "1");
+        EXPECT_EQ(ui().Cube1->color, ui().Selectedlvl);
+        ASSERT_TRUE(Tap(NameOf(ui().StartGameBtn)));
+        auto events = Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(std::get<int32_t>(*events.back().params.Find("level")), 1);
+        platform::AnalyticsClient::ResetInstance();
+    }
+}
+
 TEST_F(ScreensTest, MarkersShowTheLevelsBlockOfFour) {
     enum Look { Ahead, Passed, Current, Content };
     struct Case {
