@@ -1,6 +1,7 @@
 #include "content/GameContent.h"
 #include "content/GameLayers.h"
 #include "content/ScreensBuilder.h"
+#include "content/ScreensReader.h"
 #include "content/Templates.h"
 
 #include "analytics/Analytics.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 namespace content {
 
@@ -374,6 +376,8 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     operations["CoinManager.AddRewardedCurrency"] = onCoins(&CoinManager::AddRewardedCurrency);
     operations["CoinManager.DoubleCollectedCurrency"] = onCoins(&CoinManager::DoubleCollectedCurrency);
     operations["CoinManager.ResetCollectedCurrency"] = onCoins(&CoinManager::ResetCollectedCurrency);
+    for (const std::string& op : ScreenOperations())
+        if (!operations.count(op)) throw std::logic_error("the screens' operation " + op + " has no binding");
     BindButtons(screens, c.screens, operations);
 
     gen->testingLevel = c.scene.testingLevel;
