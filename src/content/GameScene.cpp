@@ -1,5 +1,6 @@
 #include "content/GameContent.h"
 #include "content/GameLayers.h"
+#include "content/MomentController.h"
 #include "content/ScreensBuilder.h"
 #include "content/ScreensReader.h"
 #include "content/Templates.h"
@@ -140,30 +141,9 @@ void BuildWater(GameObject& o, const Block& w) {
 /// A praise pop-up: "AddPts" shows its text rising above the racer for a moment, from the start each time.
 std::shared_ptr<const platform::AnimatorController> PopUpController() {
     using namespace platform;
-    auto c = std::make_shared<AnimatorController>();
-    c->name = "PopUp";
-    c->parameters = {{"AddPts", AnimatorParameterType::Trigger, false}};
-    AnimationClip rise;
-    rise.name = "rise";
-    rise.tracks.push_back({"Text", AnimatedProperty::Active, {{0, Vec3(1)}, {0.6f, Vec3(0)}}});
-    rise.tracks.push_back(
-        {"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
-    c->clips = {rise};
-    AnimatorLayer layer;
-    layer.states = {{"hidden", "", ""}, {"rise", "rise", "popup"}};
-    layer.defaultState = "hidden";
-    AnimatorTransition show;
-    show.fromAnyState = true;
-    show.to = "rise";
-    show.canTransitionToSelf = true;
-    show.conditions = {{"AddPts", AnimatorConditionMode::Trigger}};
-    AnimatorTransition done;
-    done.from = "rise";
-    done.to = "hidden";
-    done.exitTime = 0.6f;
-    layer.transitions = {show, done};
-    c->layers.push_back(layer);
-    return c;
+    MomentDef d{"PopUp", "AddPts", "Text", "hidden", "rise", "popup", 0.6f, {}};
+    d.extra.push_back({"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
+    return MomentController(d);
 }
 
 /// The nine pooled pop-ups the praise holder takes in turn.

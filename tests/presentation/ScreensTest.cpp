@@ -2,6 +2,7 @@
 #include "presentation/ScreensFixture.h"
 #include "presentation/SoundManager.h"
 
+#include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Random.h"
 #include "platform/input/Joystick.h"
@@ -400,4 +401,21 @@ TEST_F(ScreensTest, APressOnNoButtonSteersTheRacerWithTheFloatingJoystick) {
     EXPECT_GT(player->transform().position().z, startZ + 0.5f);
     pointer.Release(280, 580);
     EXPECT_EQ(Joystick::Current().RawY(), 0);
+}
+
+TEST_F(ScreensTest, APraisePopUpShowsForAMomentAndHidesAgain) {
+    Load();
+    GameObject* pool = scene->Find("PopUps");
+    ASSERT_NE(pool, nullptr);
+    GameObject& popUp = pool->transform().GetChild(0).gameObject();
+    auto* anim = popUp.GetComponent<Animator>();
+    anim->SetTrigger("AddPts");
+    Frames(5);
+    GameObject& text = popUp.transform().GetChild(0).gameObject();
+    EXPECT_TRUE(text.activeSelf());
+    Frames(60);
+    EXPECT_FALSE(text.activeSelf());
+    anim->SetTrigger("AddPts");  // and again, from the start
+    Frames(5);
+    EXPECT_TRUE(text.activeSelf());
 }
