@@ -25,6 +25,9 @@ class UIRect;
 /// the taps from the buttons under it). A press that lands on neither goes to the play area: it places the
 /// floating joystick there, a drag steers it and the release lets it go.
 ///
+/// Keep one Pointer per finger (touch id) and one for the mouse: each follows its own press, so a second
+/// finger can tap a button while the first one steers.
+///
 /// A button runs its operations on the release, and only when the release lands on that same button, so a
 /// finger that slides off cancels the tap. The operations run inside Release; a reload they ask for happens
 /// at the end of the frame, as always.

@@ -176,3 +176,18 @@ TEST(Pointer, AFilledPanelInFrontTakesThePressesOverWhatLiesBehind) {
     EXPECT_TRUE(rig.pointer.Tap(50, 960 - 50));
     EXPECT_EQ(rig.log, "Close;Behind;");
 }
+
+TEST(Pointer, ASecondFingerTapsAButtonWhileTheFirstSteers) {
+    PointerRig rig;
+    rig.AddButton("Corner", rig.canvasObject, {0, 0}, {100, 100});
+    Pointer second{rig.scene};
+    second.SetScreenSize(540, 960);
+    second.joystick = &rig.stick;
+    EXPECT_FALSE(rig.pointer.Press(270, 500));
+    rig.pointer.Move(270 + 45, 500);
+    EXPECT_TRUE(second.Tap(50, 960 - 50));
+    EXPECT_FLOAT_EQ(rig.stick.RawX(), 0.5f);  // still steering
+    rig.pointer.Release(315, 500);
+    EXPECT_EQ(rig.stick.RawX(), 0);
+    EXPECT_EQ(rig.log, "Corner;");
+}
