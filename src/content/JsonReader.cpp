@@ -43,7 +43,7 @@ public:
                 break;
             }
             case Event::value:
-                ChildPath();
+                if (!m_frames.empty() && !m_frames.back().object) ++m_frames.back().nextIndex;
                 break;
             case Event::object_end:
             case Event::array_end:
