@@ -153,6 +153,9 @@ OpenResult OpenChecked(const fs::path& path) {
         if (fs::is_directory(status)) return fail(OpenOutcome::Damaged, "it is a folder, not a save file");
         if (fs::is_symlink(status)) status = fs::status(path, ec);
         if (!fs::is_regular_file(status)) return fail(OpenOutcome::Damaged, "it is not a regular file");
+        // A file the game may not read says nothing about its contents: it stays where it is.
+        if (::access(path.c_str(), R_OK) != 0)
+            return fail(OpenOutcome::Unusable, std::string("it cannot be read: ") + std::strerror(errno));
         if (std::string problem = HeaderProblem(path); !problem.empty())
             return fail(OpenOutcome::Damaged, problem);
     } else {
@@ -261,7 +264,8 @@ std::string InTheWay(const fs::path& dataDir, const fs::path& path) {
                    "); remove it or give it back to this user";
     }
     if (Exists(path) && ::access(path.c_str(), R_OK | W_OK) != 0)
-        return "the save file cannot be opened for writing (" + ErrnoText(errno) + "); make it writable";
+        return "the save file cannot be opened for reading and writing (" + ErrnoText(errno) +
+               "); give it back to this user or make it readable and writable";
     if (::access(dataDir.c_str(), W_OK | X_OK) != 0)
         return "the data folder " + Quoted(dataDir) + " cannot be written (" + ErrnoText(errno) +
                "); make it writable or choose another folder with --data-dir";
