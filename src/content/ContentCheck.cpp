@@ -1,6 +1,7 @@
 #include "content/ContentCheck.h"
 
 #include "content/ContentError.h"
+#include "level/LevelGenerator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr float kHeightTolerance = 0.06f;  // an AI racer reaches a target only within this distance
 constexpr float kSameZ = 0.0001f;
-constexpr int kMaxNames = 102;
 
 [[noreturn]] void Fail(const std::string& file, const std::string& field, const std::string& problem) {
     throw ContentError(file + ": " + field + ": " + problem);
@@ -61,7 +61,9 @@ void CheckLevels(const Content& c) {
             bad("maxStairNr", r.maxStairNr,
                 "maxStairNr <= number of stair templates (" + std::to_string(c.stairs.size()) + ")");
         if (r.enemyAmount < 3) bad("enemyAmount", r.enemyAmount, "enemyAmount >= 3");
-        if (r.enemyAmount > kMaxNames) bad("enemyAmount", r.enemyAmount, "enemyAmount <= 102 (the name pool)");
+        if (r.enemyAmount > LevelGenerator::kNameCount)
+            bad("enemyAmount", r.enemyAmount,
+                "enemyAmount <= " + std::to_string(LevelGenerator::kNameCount) + " (the name pool)");
         if (r.maxStairNr > r.enemyAmount)
             bad("maxStairNr", r.maxStairNr, "maxStairNr <= enemyAmount (" + std::to_string(r.enemyAmount) + ")");
         if (r.enemyAmount > static_cast<int>(c.enemies.size()))
@@ -550,7 +552,7 @@ void CheckLayout(const std::string& file, const std::string& at, const std::vect
         size_t limit = std::string(key) == "trees"    ? kMaxTrees
                        : std::string(key) == "stairs" ? kMaxStairSpots
                        : std::string(key) == "coins"  ? kMaxCoins
-                                                      : static_cast<size_t>(kMaxNames);
+                                                      : static_cast<size_t>(LevelGenerator::kNameCount);
         CheckCount(file, field, points->size(), limit);
         for (size_t k = 0; k < points->size(); ++k)
             if (!OverGround(grounds, (*points)[k]))
