@@ -13,6 +13,7 @@
 #include "platform/haptics/Haptics.h"
 #include "platform/haptics/HapticsBackend.h"
 #include "platform/haptics/HapticsRecorder.h"
+#include "platform/services/AnalyticsClient.h"
 #include "platform/store/Store.h"
 
 #include <algorithm>
@@ -64,13 +65,22 @@ private:
 /// level, coins and skins stay as they were.
 class ScratchSave {
 public:
-    ScratchSave() : m_player(Store::SetCurrent(Store::Current().ScratchCopy())) {}
-    ~ScratchSave() { Store::SetCurrent(std::move(m_player)); }
+    ScratchSave()
+        : m_player(Store::SetCurrent(Store::Current().ScratchCopy())),
+          m_discarding(AnalyticsClient::Instance().Discarding()) {
+        // The analytics log is the player's too: a simulation reports nothing to it.
+        AnalyticsClient::Instance().SetDiscarding(true);
+    }
+    ~ScratchSave() {
+        AnalyticsClient::Instance().SetDiscarding(m_discarding);
+        Store::SetCurrent(std::move(m_player));
+    }
     ScratchSave(const ScratchSave&) = delete;
     ScratchSave& operator=(const ScratchSave&) = delete;
 
 private:
     std::unique_ptr<Store> m_player;
+    bool m_discarding;
 };
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {

@@ -475,6 +475,7 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
         return value;
     };
     const int coins = stored("TOTALCURRENCY");
+    const std::string analytics = ReadText(data / "analytics.jsonl");
 
     GameRun levels =
         Game({"--headless", "--autoplay", "--solo", "--levels", "1-3", "--data-dir", data.string()});
@@ -482,6 +483,8 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
     EXPECT_NE(levels.out.find("saved level now 4"), std::string::npos) << levels.out;
     EXPECT_EQ(stored("Halvarin_SAVED_LEVEL"), 9);
     EXPECT_EQ(stored("TOTALCURRENCY"), coins);
+    EXPECT_EQ(levels.err, "") << "a simulation has nothing to say about the data folder it leaves alone";
+    EXPECT_EQ(ReadText(data / "analytics.jsonl"), analytics);
 
     const std::vector<std::string> script = RecordedScript();
     std::string text;
@@ -492,6 +495,8 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
     EXPECT_NE(replay.out.find("level 2: won"), std::string::npos) << replay.out;
     EXPECT_EQ(stored("Halvarin_SAVED_LEVEL"), 9);
     EXPECT_EQ(stored("TOTALCURRENCY"), coins);
+    EXPECT_EQ(replay.err, "");
+    EXPECT_EQ(ReadText(data / "analytics.jsonl"), analytics);
 
     GameRun race = Game({"--headless", "--autoplay", "--solo", "--data-dir", data.string()});
     EXPECT_EQ(race.exitCode, 0) << race.err;

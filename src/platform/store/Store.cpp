@@ -352,7 +352,7 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
             Report("the save file " + Quoted(path) + " is damaged (" + opened.problem +
                    ") and could not be moved aside (" + problem +
                    "); it is left untouched and progress is kept in memory only");
-            return StandIn(path);
+            return StandIn(path, dataDir);
         }
         std::string moved = Exists(aside) ? "moved it to " + Quoted(aside)
                                           : "moved its journal to " + Quoted(WithSuffix(aside, "-wal"));
@@ -362,7 +362,7 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
     }
     if (opened.outcome != OpenOutcome::Ready) {
         // The file stays exactly as it is: say what is in the way and play on with what it holds.
-        std::unique_ptr<Store> store = StandIn(path);
+        std::unique_ptr<Store> store = StandIn(path, dataDir);
         int values = CopyValuesFrom(path, store->m_db);
         std::string way = InTheWay(dataDir, path);
         std::string playing =
@@ -391,9 +391,10 @@ std::unique_ptr<Store> Store::OpenInMemory() {
     return std::unique_ptr<Store>(new Store(db, {}, {}));
 }
 
-std::unique_ptr<Store> Store::StandIn(const fs::path& file) {
+std::unique_ptr<Store> Store::StandIn(const fs::path& file, const fs::path& dataDir) {
     std::unique_ptr<Store> store = OpenInMemory();
     store->m_standsInFor = file;
+    store->m_dataDir = dataDir;
     return store;
 }
 
