@@ -232,6 +232,15 @@ TEST_F(BadInputTest, BrokenContentNamesTheFileTheFieldAndTheLimit) {
         ExpectWords(r, c.words);
     }
     {
+        SCOPED_TRACE("a FIFO in place of a file");
+        ContentCopy copy;
+        fs::remove(fs::path(copy.dir()) / "shop.json");
+        ASSERT_EQ(::mkfifo((fs::path(copy.dir()) / "shop.json").c_str(), 0644), 0);
+        GameRun r = Game({"--dump-course", "--content", copy.dir(), "--data-dir", data.string()});
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        ExpectWords(r, {"shop.json: is not a regular file"});
+    }
+    {
         SCOPED_TRACE("a folder in place of a file");
         ContentCopy copy;
         fs::remove(fs::path(copy.dir()) / "podium.json");
@@ -328,6 +337,8 @@ TEST_F(BadInputTest, BrokenInputScriptsNameTheLineAndTheField) {
 
 TEST_F(BadInputTest, StrangeCommandLinesExitWithTwoBeforeAnyRace) {
     fs::create_directories(root / "a-folder");
+    ASSERT_EQ(::mkfifo((root / "a-fifo").c_str(), 0644), 0);
+    WriteText(root / "huge.jsonl", std::string(17 << 20, '\n'));
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> words;
@@ -341,6 +352,9 @@ TEST_F(BadInputTest, StrangeCommandLinesExitWithTwoBeforeAnyRace) {
          {"--record", "cannot be written", "No such file or directory"}},
         {{"--headless", "--autoplay", "--record", (root / "a-folder").string()},
          {"--record", "Is a directory"}},
+        {{"--replay", (root / "a-fifo").string()}, {"--replay", "not a regular file"}},
+        {{"--replay", "/dev/zero"}, {"--replay", "not a regular file"}},
+        {{"--replay", (root / "huge.jsonl").string()}, {"--replay", "larger than 16 MB"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
