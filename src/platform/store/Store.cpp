@@ -451,7 +451,8 @@ Store::Store(sqlite3* db, fs::path dataDir, fs::path path)
 }
 
 Store::~Store() {
-    if (!m_unsaved.empty() && !m_lossReported && !Flush()) Report(UnsavedReport());
+    if (!m_lossReported)
+        if (std::string lost = UnsavedReport(); !lost.empty()) Report(lost);
     sqlite3_close(m_db);
 }
 
