@@ -9,7 +9,8 @@ using Reader = JsonReader;
 
 LevelRow ReadLevelRow(const Reader& r) {
     r.ExpectKeys({"season", "seasonCol", "seasonColS", "minLevel", "maxLevel", "mapNr", "maxFloor2MapNr",
-                  "maxFloor3MapNr", "thirdFloor", "maxStairNr", "setWaterDown", "enemyAmount", "maxLogEnemy"});
+                  "maxFloor3MapNr", "thirdFloor", "maxStairNr", "setWaterDown", "enemyAmount",
+                  "maxLogEnemy"});
     LevelRow row;
     row.season = r.Int("season");
     row.seasonCol = r.Colour("seasonCol");
@@ -44,11 +45,12 @@ std::vector<Block> ReadBlocks(const Reader& r, const std::string& key) {
 }
 
 MapDef ReadMap(const Reader& r) {
-    r.ExpectKeys({"name", "groundY", "grounds", "trees", "enemies", "stairs", "coins"});
+    r.ExpectKeys({"name", "groundY", "grounds", "rails", "trees", "enemies", "stairs", "coins"});
     MapDef m;
     m.name = r.String("name");
     m.groundY = r.Float("groundY");
     m.grounds = ReadBlocks(r, "grounds");
+    m.rails = ReadBlocks(r, "rails");
     m.trees = r.Points("trees");
     m.enemies = r.Points("enemies");
     if (r.Has("coins")) m.coins = r.Points("coins");
@@ -57,19 +59,20 @@ MapDef ReadMap(const Reader& r) {
 }
 
 FloorDef ReadFloor(const Reader& r) {
-    r.ExpectKeys({"name", "floorNr", "groundY", "grounds", "trees", "stairs"});
+    r.ExpectKeys({"name", "floorNr", "groundY", "grounds", "rails", "trees", "stairs"});
     FloorDef f;
     f.name = r.String("name");
     f.floorNr = r.Int("floorNr");
     f.groundY = r.Float("groundY");
     f.grounds = ReadBlocks(r, "grounds");
+    f.rails = ReadBlocks(r, "rails");
     f.trees = r.Points("trees");
     f.stairs = r.Points("stairs");
     return f;
 }
 
 StairDef ReadStair(const Reader& r) {
-    r.ExpectKeys({"name", "color", "steps", "start", "endBridge", "box", "flags", "anchors"});
+    r.ExpectKeys({"name", "color", "steps", "rail", "start", "endBridge", "box", "flags", "anchors"});
     StairDef s;
     s.name = r.String("name");
     s.color = r.Colour("color");
@@ -77,6 +80,10 @@ StairDef ReadStair(const Reader& r) {
         st.ExpectKeys({"stairNr", "visual", "trigger"});
         return StepDef{st.Int("stairNr"), st.BoxAt("visual"), st.BoxAt("trigger")};
     });
+    Reader rail = r.Child("rail");
+    rail.ExpectKeys({"height", "thickness"});
+    s.railHeight = rail.Float("height");
+    s.railThickness = rail.Float("thickness");
     s.start = r.BoxAt("start");
     s.endBridge = r.BoxAt("endBridge");
     s.box = r.BoxAt("box");
@@ -115,11 +122,11 @@ TreeKindDef ReadTree(const Reader& r) {
 
 RacerDef ReadRacer(const Reader& r, bool player) {
     if (player)
-        r.ExpectKeys({"name", "material", "color", "contact", "pickup", "stackSlots", "stackBase", "stackStep",
-                      "dropPieces", "dropRadius", "speed", "minMovZ", "maxMovZ", "spawn"});
+        r.ExpectKeys({"name", "material", "color", "contact", "pickup", "stackSlots", "stackBase",
+                      "stackStep", "dropPieces", "dropRadius", "speed", "minMovZ", "maxMovZ", "spawn"});
     else
-        r.ExpectKeys({"name", "material", "color", "contact", "detector", "stackSlots", "stackBase", "stackStep",
-                      "dropPieces", "dropRadius", "speed"});
+        r.ExpectKeys({"name", "material", "color", "contact", "detector", "stackSlots", "stackBase",
+                      "stackStep", "dropPieces", "dropRadius", "speed"});
     RacerDef d;
     d.name = r.String("name");
     d.material = r.String("material");
@@ -211,7 +218,8 @@ Content LoadContent(const std::string& dir) {
         c.scene.objects = r.List<SceneObjectDef>("objects", ReadSceneObject);
         Reader cam = r.Child("camera");
         cam.ExpectKeys({"position", "euler", "offset", "fieldOfView"});
-        c.scene.camera = {cam.Vector("position"), cam.Vector("euler"), cam.Vector("offset"), cam.Float("fieldOfView")};
+        c.scene.camera = {cam.Vector("position"), cam.Vector("euler"), cam.Vector("offset"),
+                          cam.Float("fieldOfView")};
         c.scene.water = r.BlockAt("water");
         Reader bd = r.Child("backdrop");
         bd.ExpectKeys({"top", "mid", "bot"});
