@@ -1,9 +1,8 @@
 #include "app/Race.h"
 
+#include "ai/Enemy.h"
 #include "app/Autopilot.h"
 #include "app/Runner.h"
-
-#include "ai/Enemy.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
 #include "level/NameHolder.h"
@@ -26,7 +25,9 @@ namespace {
 constexpr const char* kStartButton = "StartGame";
 constexpr const char* kReloadButton = "Reload";
 
-std::string NameOf(const Enemy& e) { return e.nameH ? e.nameH->NameString : e.gameObject().name; }
+std::string NameOf(const Enemy& e) {
+    return e.nameH ? e.nameH->NameString : e.gameObject().name;
+}
 
 /// Placed on a podium place: the place's spot on the ground, whatever height the racer's body settled at.
 bool StandsOn(const GameObject& racer, const Ref<GameObject>& place) {
@@ -53,7 +54,9 @@ ordered_json StatsJson(const RunStats& s, int floor) {
                         {"logs_collected", s.logsCollected},
                         {"logs_spent", s.logsSpent},
                         {"trees_chopped", s.treesChopped},
-                        {"knockdowns", s.knockdowns}};
+                        {"knockdowns", s.knockdowns},
+                        {"falls", s.falls},
+                        {"stalls", s.stalls}};
 }
 
 }  // namespace
@@ -78,7 +81,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
                 joystick.SetRaw(sticks[nextStick].x, sticks[nextStick].y);
                 ++nextStick;
             }
-        } else {
+        } else if (!setup.idlePlayer) {
             pilot.Step(scene);
         }
         if (setup.record && (!haveRecorded || joystick.RawX() != lastX || joystick.RawY() != lastY)) {
@@ -121,6 +124,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
             press(kStartButton, frame);
         }
         runner.Step();
+        if (setup.watch && startTime >= 0) setup.watch(scene);
 
         GameManager* gm = gmRef.Get();
         FinishSC* podium = Singleton<FinishSC>::Instance();
@@ -163,7 +167,8 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
         if (!places.empty()) winner = places[0];
     }
     j["winner"] = winner;
-    j["time_s"] = result.finished ? RoundSeconds(result.time) : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
+    j["time_s"] = result.finished ? RoundSeconds(result.time)
+                                  : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
     j["score"] = player ? player->Score : 0;
     j["player"] = player ? StatsJson(player->stats, player->Floor) : ordered_json::object();
     ordered_json list = ordered_json::array();
@@ -186,6 +191,8 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     return result;
 }
 
-void ReloadForNextRace() { Press(kReloadButton); }
+void ReloadForNextRace() {
+    Press(kReloadButton);
+}
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,11 @@ namespace app {
 /// How one headless race is driven.
 struct RaceSetup {
     double frameTime = 0.02;
-    double timeLimit = 600;  // game seconds from the start tap
-    bool solo = false;       // the AI racers stay where they were placed
+    double timeLimit = 600;   // game seconds from the start tap
+    bool solo = false;        // the AI racers stay where they were placed
+    bool idlePlayer = false;  // nobody touches the joystick: the AI racers race alone
+    /// Called after every frame of the race, from the start tap on: lets a caller watch the race as it runs.
+    std::function<void(platform::Scene&)> watch;
     const InputScript* replay = nullptr;  // play this input instead of the autopilot
     InputScript* record = nullptr;        // write the input of the race here
 };
@@ -34,7 +38,9 @@ struct RaceResult {
 };
 
 /// Seconds as the results print them: rounded to hundredths.
-inline double RoundSeconds(double s) { return std::round(s * 100.0) / 100.0; }
+inline double RoundSeconds(double s) {
+    return std::round(s * 100.0) / 100.0;
+}
 
 /// Plays one race in `scene`, whose game scene is loaded (fresh or reloaded) but has not run a frame yet:
 /// start steps, the start tap, the race and the game over. Returns when the game is over or the time limit
