@@ -21,8 +21,8 @@ namespace app {
 /// How one headless race is driven.
 struct RaceSetup {
     double frameTime = 0.02;
-    double timeLimit = 600;   // game seconds from the start tap
-    bool solo = false;        // the AI racers stay where they were placed
+    double timeLimit = 600;  // game seconds from the start tap
+    bool solo = false;       // the AI racers stay where they were placed
     bool idlePlayer = false;  // nobody touches the joystick: the AI racers race alone
     /// Called after every frame of the race, from the start tap on: lets a caller watch the race as it runs.
     std::function<void(platform::Scene&)> watch;
@@ -38,9 +38,7 @@ struct RaceResult {
 };
 
 /// Seconds as the results print them: rounded to hundredths.
-inline double RoundSeconds(double s) {
-    return std::round(s * 100.0) / 100.0;
-}
+inline double RoundSeconds(double s) { return std::round(s * 100.0) / 100.0; }
 
 /// Plays one race in `scene`, whose game scene is loaded (fresh or reloaded) but has not run a frame yet:
 /// start steps, the start tap, the race and the game over. Returns when the game is over or the time limit

@@ -9,8 +9,7 @@ using Reader = JsonReader;
 
 LevelRow ReadLevelRow(const Reader& r) {
     r.ExpectKeys({"season", "seasonCol", "seasonColS", "minLevel", "maxLevel", "mapNr", "maxFloor2MapNr",
-                  "maxFloor3MapNr", "thirdFloor", "maxStairNr", "setWaterDown", "enemyAmount",
-                  "maxLogEnemy"});
+                  "maxFloor3MapNr", "thirdFloor", "maxStairNr", "setWaterDown", "enemyAmount", "maxLogEnemy"});
     LevelRow row;
     row.season = r.Int("season");
     row.seasonCol = r.Colour("seasonCol");
@@ -122,11 +121,11 @@ TreeKindDef ReadTree(const Reader& r) {
 
 RacerDef ReadRacer(const Reader& r, bool player) {
     if (player)
-        r.ExpectKeys({"name", "material", "color", "contact", "pickup", "stackSlots", "stackBase",
-                      "stackStep", "dropPieces", "dropRadius", "speed", "minMovZ", "maxMovZ", "spawn"});
+        r.ExpectKeys({"name", "material", "color", "contact", "pickup", "stackSlots", "stackBase", "stackStep",
+                      "dropPieces", "dropRadius", "speed", "minMovZ", "maxMovZ", "spawn"});
     else
-        r.ExpectKeys({"name", "material", "color", "contact", "detector", "stackSlots", "stackBase",
-                      "stackStep", "dropPieces", "dropRadius", "speed"});
+        r.ExpectKeys({"name", "material", "color", "contact", "detector", "stackSlots", "stackBase", "stackStep",
+                      "dropPieces", "dropRadius", "speed"});
     RacerDef d;
     d.name = r.String("name");
     d.material = r.String("material");
@@ -218,8 +217,7 @@ Content LoadContent(const std::string& dir) {
         c.scene.objects = r.List<SceneObjectDef>("objects", ReadSceneObject);
         Reader cam = r.Child("camera");
         cam.ExpectKeys({"position", "euler", "offset", "fieldOfView"});
-        c.scene.camera = {cam.Vector("position"), cam.Vector("euler"), cam.Vector("offset"),
-                          cam.Float("fieldOfView")};
+        c.scene.camera = {cam.Vector("position"), cam.Vector("euler"), cam.Vector("offset"), cam.Float("fieldOfView")};
         c.scene.water = r.BlockAt("water");
         Reader bd = r.Child("backdrop");
         bd.ExpectKeys({"top", "mid", "bot"});

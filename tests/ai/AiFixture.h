@@ -4,11 +4,11 @@
 #include "ai/Redirecter.h"
 #include "common/RacerParts.h"
 #include "content/GameLayers.h"
-#include "course/LogHolderScript.h"
 #include "course/LogScript.h"
 #include "course/StairHolder.h"
 #include "course/StairLogSC.h"
 #include "course/StairManager.h"
+#include "course/LogHolderScript.h"
 #include "course/TreeHolder.h"
 #include "course/TreeSC.h"
 #include "flow/GameManager.h"
@@ -323,9 +323,7 @@ protected:
         }
         return false;
     }
-    void Run(float seconds) {
-        RunUntil(seconds, [] { return false; });
-    }
+    void Run(float seconds) { RunUntil(seconds, [] { return false; }); }
     double Now() const { return scene->time(); }
 
     static float Flat(const Vec3& a, const Vec3& b) { return glm::length(Vec3(a.x - b.x, 0, a.z - b.z)); }

@@ -52,6 +52,22 @@ TEST_F(AutoplayTest, WinsASoloRaceOnEveryLevelFromOneToFifty) {
     }
 }
 
+// Every racer's results tell how often a fall recovery put it back and how often it stalled; the player, who
+// is steered, never stalls.
+TEST_F(AutoplayTest, ResultsCountFallsAndStallsForEveryRacer) {
+    app::RaceSetup setup;
+    const app::RaceResult r = Race(12, setup);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.json["player"]["falls"], 0);
+    EXPECT_EQ(r.json["player"]["stalls"], 0);
+    ASSERT_FALSE(r.json["racers"].empty());
+    for (const auto& racer : r.json["racers"]) {
+        EXPECT_TRUE(racer["falls"].is_number_integer()) << racer;
+        EXPECT_TRUE(racer["stalls"].is_number_integer()) << racer;
+        EXPECT_FALSE(racer.contains("trees_chopped")) << racer;
+    }
+}
+
 TEST_F(AutoplayTest, TheSameLevelPlayedTwiceGivesTheSameResults) {
     app::RaceSetup setup;
     for (int level : {3, 14}) {

@@ -1,0 +1,183 @@
+// Racers against the rails of the game's own floor and stair templates: whatever way they are steered, they
+// stay on the course.
+#include "ai/Enemy.h"
+#include "content/ContentTestSupport.h"
+#include "content/GameLayers.h"
+#include "content/Templates.h"
+#include "course/StairManager.h"
+#include "player/Player.h"
+
+#include "platform/core/Scene.h"
+#include "platform/input/Joystick.h"
+#include "platform/render/MeshRenderer.h"
+
+#include <memory>
+
+namespace {
+
+using platform::GameObject;
+using platform::Vec3;
+
+constexpr float kStep = 0.02f;
+
+class RailTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        content::GameLayers::Apply();
+        content =
+            std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
+        assets = content::MakeAssets(*content);
+        templates = content::MakeTemplates(content, assets);
+        platform::Joystick::SetCurrent(&joystick);
+    }
+    void TearDown() override {
+        platform::Joystick::SetCurrent(nullptr);
+        StoreTest::TearDown();
+    }
+
+    /// A stair of template `t`, every step built.
+    StairManager& BuiltStair(size_t t, const Vec3& at) {
+        GameObject& stair = scene.Instantiate(templates.stairs[t]);
+        stair.transform().SetPosition(at);
+        auto* manager = stair.GetComponent<StairManager>();
+        for (auto& step : manager->StairsN) step->gameObject().SetActive(true);
+        return *manager;
+    }
+    /// Where a racer stands on step k.
+    static Vec3 OnStep(const StairManager& m, size_t k) {
+        const GameObject& step = m.StairsN[k]->gameObject();
+        const Vec3 c = step.transform().position();
+        return {c.x, c.y + m.StairsN[k]->size.y * 0.5f, c.z};
+    }
+    void Run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kStep); ++i) scene.Frame(kStep);
+    }
+
+    platform::Scene scene;
+    platform::Joystick joystick;
+    std::shared_ptr<const content::Content> content;
+    std::shared_ptr<const content::SharedAssets> assets;
+    content::GameTemplates templates;
+};
+
+struct StickCase {
+    const char* name;
+    float x, y;  // the joystick held all the time
+};
+
+void PrintTo(const StickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlayerAgainstRails : public RailTest, public ::testing::WithParamInterface<StickCase> {};
+
+// Floor 1 of every map with its stairs unbuilt: the player held towards a side or the front edge walks along
+// the rails and stays on the ground, even with a z range that would let it walk on.
+TEST_P(PlayerAgainstRails, StaysOnFloorOneOfEveryMap) {
+    const StickCase& c = GetParam();
+    for (size_t m = 0; m < templates.maps.size(); ++m) {
+        SCOPED_TRACE(content->maps[m].name);
+        GameObject& map = scene.Instantiate(templates.maps[m]);
+        for (const Vec3& point : content->maps[m].stairs) {  // unbuilt, as the race starts
+            GameObject& stair = scene.Instantiate(templates.stairs[3], &map.transform());
+            stair.transform().SetLocalPosition(point);
+        }
+        GameObject& racer = content::BuildPlayer(scene, *content, *assets);
+        racer.transform().SetPosition({0, content->maps[m].groundY, 4});
+        auto* pl = racer.GetComponent<Player>();
+        pl->MinMovZ = -10;
+        pl->MaxMovZ = 30;  // nothing but the rails and the unbuilt stairs' gates holds it
+        scene.RunStarts();
+        pl->StartLevel();
+        joystick.SetRaw(c.x, c.y);
+        Run(8);
+        const Vec3 p = racer.transform().position();
+        const auto& ground = content->maps[m].grounds[0].box;
+        EXPECT_NEAR(p.y, content->maps[m].groundY, 0.02f);
+        EXPECT_LE(std::abs(p.x - ground.center.x), ground.size.x * 0.5f);
+        EXPECT_LE(std::abs(p.z - ground.center.z), ground.size.z * 0.5f);
+        EXPECT_EQ(pl->stats.falls, 0);
+        map.SetActive(false);
+        racer.SetActive(false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sticks, PlayerAgainstRails,
+                         ::testing::Values(StickCase{"Right", 1, 0.001f}, StickCase{"Left", -1, 0.001f},
+                                           StickCase{"Back", 0.001f, -1}, StickCase{"FrontRight", 0.4f, 1},
+                                           StickCase{"FrontLeft", -0.4f, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class RacersOnAStair : public RailTest, public ::testing::WithParamInterface<float> {};
+
+// Halfway up a built stair, the player steered sideways and an AI racer walking to a point beside the stair
+// both stay on their step.
+TEST_P(RacersOnAStair, StayOnTheirStepWhenSentSideways) {
+    const float side = GetParam();
+    scene.Instantiate(templates.maps[0]);  // the floor the stairs stand on
+    for (size_t t = 0; t < templates.stairs.size(); ++t) {
+        SCOPED_TRACE(content->stairs[t].name);
+        StairManager& stair = BuiltStair(t, {0, content->maps[0].groundY, 12});
+        const size_t k = stair.StairsN.size() / 2;
+        const Vec3 on = OnStep(stair, k);
+
+        GameObject& racer = content::BuildPlayer(scene, *content, *assets);
+        racer.transform().SetPosition(on);
+        auto* pl = racer.GetComponent<Player>();
+        pl->MinMovZ = pl->MaxMovZ = on.z;
+        GameObject& other =
+            scene.Instantiate(templates.enemies[0], on + Vec3(0, 0, 0.6f), platform::Quat(1, 0, 0, 0));
+        auto* en = other.GetComponent<Enemy>();
+        scene.RunStarts();
+        pl->StartLevel();
+        en->StartLevel();
+        en->MinMovZ = en->MaxMovZ = on.z + 0.6f;
+        en->TargetPosition = on + Vec3(side * 3, 0, 0.6f);
+        joystick.SetRaw(side, 0.001f);
+        Run(3);
+        for (const auto& [name, o] : {std::pair{"player", &racer}, {"AI racer", &other}}) {
+            const Vec3 p = o->transform().position();
+            EXPECT_GT(p.y, on.y - 0.25f) << name;
+            EXPECT_LT(std::abs(p.x), 0.6f) << name;
+        }
+        EXPECT_EQ(pl->stats.falls + en->stats.falls, 0);
+        for (GameObject* o : {&racer, &other, &stair.gameObject()}) o->SetActive(false);
+    }
+}
+
+// A racer whose z range reaches past the last built step (built on another stair) cannot walk into the hole
+// of the next one; once that step is built, the way onto it is open.
+TEST_F(RailTest, AnUnbuiltStepIsClosedUntilItIsBuilt) {
+    scene.Instantiate(templates.maps[0]);
+    StairManager& stair = BuiltStair(3, {0, content->maps[0].groundY, 12});
+    const size_t k = 3;
+    for (size_t i = k + 1; i < stair.StairsN.size(); ++i) stair.StairsN[i]->gameObject().SetActive(false);
+    for (size_t i = k + 1; i < stair.Gates.size(); ++i) stair.Gates[i]->SetActive(true);
+    const Vec3 on = OnStep(stair, k);
+    GameObject& racer = content::BuildPlayer(scene, *content, *assets);
+    racer.transform().SetPosition(on);
+    auto* pl = racer.GetComponent<Player>();
+    pl->MinMovZ = -10;
+    pl->MaxMovZ = 30;
+    scene.RunStarts();
+    pl->StartLevel();
+    joystick.SetRaw(0.001f, 1);
+    Run(2);
+    EXPECT_NEAR(racer.transform().position().y, on.y, 0.02f);
+    EXPECT_LT(racer.transform().position().z, on.z + 0.5f);
+    EXPECT_EQ(pl->stats.falls, 0);
+
+    stair.pl = pl;
+    pl->CollectedAm = 0;
+    stair.BridgePlayer(static_cast<int32_t>(k + 1));
+    EXPECT_TRUE(stair.StairsN[k + 1]->gameObject().activeSelf());
+    EXPECT_FALSE(stair.Gates[k + 1]->activeSelf());
+    Run(1);
+    EXPECT_NEAR(racer.transform().position().y, OnStep(stair, k + 1).y, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, RacersOnAStair, ::testing::Values(-1.0f, 1.0f),
+                         [](const auto& info) { return info.param < 0 ? "Left" : "Right"; });
+
+}  // namespace
