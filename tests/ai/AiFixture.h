@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ProcessStateGuard.h"
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
@@ -77,10 +78,7 @@ class AiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previousStore = platform::Store::SetCurrent(platform::Store::OpenInMemory());
-        platform::Log::Clear();
         platform::Log::SetEcho(false);
-        GameManager::OnGameOver.Clear();
-        content::GameLayers::Apply();  // the game's own layers and matrix
         platform::Random::InitState(7);
 
         auto& flow = scene->CreateObject("GameFlow");
@@ -94,9 +92,6 @@ protected:
 
     void TearDown() override {
         scene.reset();
-        GameManager::OnGameOver.Clear();
-        platform::Physics::ResetLayerCollisions();
-        platform::Log::SetEcho(true);
         platform::Store::SetCurrent(std::move(m_previousStore));
     }
 

@@ -1,3 +1,4 @@
+#include "common/ProcessStateGuard.h"
 #include "ai/Enemy.h"
 #include "app/Race.h"
 #include "content/GameContent.h"
