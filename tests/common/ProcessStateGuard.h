@@ -2,9 +2,9 @@
 // The one guard over process-wide state for the game's tests. Before and after every test of a binary that
 // includes this header, everything the game and the engine keep for the whole process is put back to how a
 // fresh process starts: a fresh in-memory store, an empty log that echoes, no game-over subscribers, the
-// game's own layers and layer matrix, the random source's start state, no current joystick, no recorded haptic
-// pulses and fresh service clients. A test sets up what it needs on top of that and never sees what an earlier
-// test left.
+// game's own layers and layer matrix, the random source's start state, no current joystick, no recorded
+// haptic pulses and fresh service clients. A test sets up what it needs on top of that and never sees what an
+// earlier test left.
 #include "content/GameLayers.h"
 #include "flow/GameManager.h"
 

@@ -1,6 +1,7 @@
 // Racers against the rails of the game's own floor and stair templates: whatever way they are steered, they
 // stay on the course.
 #include "ai/Enemy.h"
+#include "common/GameParts.h"
 #include "content/ContentTestSupport.h"
 #include "content/GameLayers.h"
 #include "content/Templates.h"
@@ -17,6 +18,7 @@ namespace {
 
 using platform::GameObject;
 using platform::Vec3;
+using Parts = test_common::GameParts;
 
 constexpr float kStep = 0.02f;
 
@@ -24,26 +26,9 @@ class RailTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        content::GameLayers::Apply();
-        content =
-            std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
-        assets = content::MakeAssets(*content);
-        templates = content::MakeTemplates(content, assets);
         platform::Joystick::SetCurrent(&joystick);
     }
-    void TearDown() override {
-        platform::Joystick::SetCurrent(nullptr);
-        StoreTest::TearDown();
-    }
 
-    /// A stair of template `t`, every step built.
-    StairManager& BuiltStair(size_t t, const Vec3& at) {
-        GameObject& stair = scene.Instantiate(templates.stairs[t]);
-        stair.transform().SetPosition(at);
-        auto* manager = stair.GetComponent<StairManager>();
-        for (auto& step : manager->StairsN) step->gameObject().SetActive(true);
-        return *manager;
-    }
     /// Where a racer stands on step k.
     static Vec3 OnStep(const StairManager& m, size_t k) {
         const GameObject& step = m.StairsN[k]->gameObject();
@@ -53,12 +38,10 @@ protected:
     void Run(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds / kStep); ++i) scene.Frame(kStep);
     }
+    static const content::Content& Content() { return Parts::Content(); }
 
     platform::Scene scene;
     platform::Joystick joystick;
-    std::shared_ptr<const content::Content> content;
-    std::shared_ptr<const content::SharedAssets> assets;
-    content::GameTemplates templates;
 };
 
 struct StickCase {
@@ -76,16 +59,13 @@ class PlayerAgainstRails : public RailTest, public ::testing::WithParamInterface
 // the rails and stays on the ground, even with a z range that would let it walk on.
 TEST_P(PlayerAgainstRails, StaysOnFloorOneOfEveryMap) {
     const StickCase& c = GetParam();
-    for (size_t m = 0; m < templates.maps.size(); ++m) {
-        SCOPED_TRACE(content->maps[m].name);
-        GameObject& map = scene.Instantiate(templates.maps[m]);
-        for (const Vec3& point : content->maps[m].stairs) {  // unbuilt, as the race starts
-            GameObject& stair = scene.Instantiate(templates.stairs[3], &map.transform());
-            stair.transform().SetLocalPosition(point);
-        }
-        GameObject& racer = content::BuildPlayer(scene, *content, *assets);
-        racer.transform().SetPosition({0, content->maps[m].groundY, 4});
-        auto* pl = racer.GetComponent<Player>();
+    for (size_t m = 0; m < Content().maps.size(); ++m) {
+        SCOPED_TRACE(Content().maps[m].name);
+        GameObject& map = Parts::Map(scene, m);
+        for (const Vec3& point : Content().maps[m].stairs)  // unbuilt, as the race starts
+            Parts::Stair(scene, {point}).transform().SetParent(&map.transform(), true);
+        Player* pl = &Parts::ThePlayer(scene, {{0, Content().maps[m].groundY, 4}});
+        GameObject& racer = pl->gameObject();
         pl->MinMovZ = -10;
         pl->MaxMovZ = 30;  // nothing but the rails and the unbuilt stairs' gates holds it
         scene.RunStarts();
@@ -93,8 +73,8 @@ TEST_P(PlayerAgainstRails, StaysOnFloorOneOfEveryMap) {
         joystick.SetRaw(c.x, c.y);
         Run(8);
         const Vec3 p = racer.transform().position();
-        const auto& ground = content->maps[m].grounds[0].box;
-        EXPECT_NEAR(p.y, content->maps[m].groundY, 0.02f);
+        const auto& ground = Content().maps[m].grounds[0].box;
+        EXPECT_NEAR(p.y, Content().maps[m].groundY, 0.02f);
         EXPECT_LE(std::abs(p.x - ground.center.x), ground.size.x * 0.5f);
         EXPECT_LE(std::abs(p.z - ground.center.z), ground.size.z * 0.5f);
         EXPECT_EQ(pl->stats.falls, 0);
@@ -115,20 +95,18 @@ class RacersOnAStair : public RailTest, public ::testing::WithParamInterface<flo
 // both stay on their step.
 TEST_P(RacersOnAStair, StayOnTheirStepWhenSentSideways) {
     const float side = GetParam();
-    scene.Instantiate(templates.maps[0]);  // the floor the stairs stand on
-    for (size_t t = 0; t < templates.stairs.size(); ++t) {
-        SCOPED_TRACE(content->stairs[t].name);
-        StairManager& stair = BuiltStair(t, {0, content->maps[0].groundY, 12});
+    Parts::Map(scene);  // the floor the stairs stand on
+    for (size_t t = 0; t < Content().stairs.size(); ++t) {
+        SCOPED_TRACE(Content().stairs[t].name);
+        StairManager& stair = Parts::Stair(scene, {{0, Content().maps[0].groundY, 12}, t, 1000});
         const size_t k = stair.StairsN.size() / 2;
         const Vec3 on = OnStep(stair, k);
 
-        GameObject& racer = content::BuildPlayer(scene, *content, *assets);
-        racer.transform().SetPosition(on);
-        auto* pl = racer.GetComponent<Player>();
+        Player* pl = &Parts::ThePlayer(scene, {on});
+        GameObject& racer = pl->gameObject();
         pl->MinMovZ = pl->MaxMovZ = on.z;
-        GameObject& other =
-            scene.Instantiate(templates.enemies[0], on + Vec3(0, 0, 0.6f), platform::Quat(1, 0, 0, 0));
-        auto* en = other.GetComponent<Enemy>();
+        Enemy* en = &Parts::Racer(scene, {"Other", on + Vec3(0, 0, 0.6f)});
+        GameObject& other = en->gameObject();
         scene.RunStarts();
         pl->StartLevel();
         en->StartLevel();
@@ -149,15 +127,12 @@ TEST_P(RacersOnAStair, StayOnTheirStepWhenSentSideways) {
 // A racer whose z range reaches past the last built step (built on another stair) cannot walk into the hole
 // of the next one; once that step is built, the way onto it is open.
 TEST_F(RailTest, AnUnbuiltStepIsClosedUntilItIsBuilt) {
-    scene.Instantiate(templates.maps[0]);
-    StairManager& stair = BuiltStair(3, {0, content->maps[0].groundY, 12});
+    Parts::Map(scene);
     const size_t k = 3;
-    for (size_t i = k + 1; i < stair.StairsN.size(); ++i) stair.StairsN[i]->gameObject().SetActive(false);
-    for (size_t i = k + 1; i < stair.Gates.size(); ++i) stair.Gates[i]->SetActive(true);
+    StairManager& stair = Parts::Stair(scene, {{0, Content().maps[0].groundY, 12}, 3, k + 1});
     const Vec3 on = OnStep(stair, k);
-    GameObject& racer = content::BuildPlayer(scene, *content, *assets);
-    racer.transform().SetPosition(on);
-    auto* pl = racer.GetComponent<Player>();
+    Player* pl = &Parts::ThePlayer(scene, {on});
+    GameObject& racer = pl->gameObject();
     pl->MinMovZ = -10;
     pl->MaxMovZ = 30;
     scene.RunStarts();
