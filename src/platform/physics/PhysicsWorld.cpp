@@ -1203,6 +1203,37 @@ size_t PhysicsWorld::OverlapCount() const {
     return m_impl->pairs.size();
 }
 
+std::vector<PhysicsWorld::Shape> PhysicsWorld::Shapes() const {
+    std::vector<Shape> out;
+    for (const auto& v : m_impl->volumes) {
+        if (!v->proxy) continue;  // not stepped yet
+        Shape s;
+        bool solid = !v->trigger && v->shapeValid;
+        s.kind = v->body ? (solid ? Shape::Kind::MovingSolid : Shape::Kind::MovingTrigger)
+                         : (solid ? Shape::Kind::StaticSolid : Shape::Kind::StaticTrigger);
+        s.key = v->serial;
+        s.layer = v->layer;
+        s.position = v->obb.center;
+        s.rotation = v->object->transform().rotation();
+        s.halfExtents = v->obb.halfExtents;
+        out.push_back(s);
+    }
+    for (const auto& b : m_impl->bodies) {
+        if (b->kind != BodyKind::Character || !b->inWorld) continue;
+        Shape s;
+        s.kind = Shape::Kind::Racer;
+        // Racer bodies have no serial of their own: their component's slot names them, above every serial.
+        s.key =
+            (uint64_t{1} << 63) | (uint64_t{b->character->SlotIndex()} << 31) | b->character->Generation();
+        s.layer = b->layer;
+        s.position = FromBt(b->bt->getWorldTransform().getOrigin());
+        s.radius = b->capsule->getRadius();
+        s.height = 2 * b->capsule->getHalfHeight();
+        out.push_back(s);
+    }
+    return out;
+}
+
 void PhysicsWorld::AddVolume(Collider& collider) {
     if (collider.m_record) return;
     collider.m_record = &m_impl->AddVolume(collider);
