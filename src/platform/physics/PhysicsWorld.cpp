@@ -276,6 +276,7 @@ struct PhysicsWorld::Impl {
     std::vector<Ref<Component>> receivers;
     uint64_t matrixVersion = 0;
     uint64_t solidRevision = 1;
+    uint64_t boundsRevision = 0;  // counts the volume bounds worked out
 
     // Registration.
 
@@ -705,6 +706,7 @@ struct PhysicsWorld::Impl {
                 const Transform& t = v.object->transform();
                 v.obb = Obb::FromPose(t.TransformPoint(v.center), t.rotation(), v.size * v.scale * 0.5f);
                 v.obb.Bounds(v.aabbMin, v.aabbMax);
+                v.boundsRevision = ++boundsRevision;
                 if (v.proxy && !v.refilter)
                     volumes_.setAabb(v.proxy, ToBt(v.aabbMin), ToBt(v.aabbMax), nullptr);
             }
@@ -1054,18 +1056,39 @@ struct PhysicsWorld::Impl {
 
     // Trigger reports.
 
-    void FindOverlaps() {
+    // Each broadphase pair keeps the answer of its exact test, with the bounds revision it was worked out at,
+    // in the pair's own spare field: (revision << 1) | overlapping, 0 for a pair never tested. A pair whose
+    // two volumes have not had their bounds worked out again since keeps its answer.
+    static bool Overlapping(btBroadphasePair& pair, const VolumeRecord& a, const VolumeRecord& b,
+                            uint64_t revision, bool& changed) {
+        auto known = reinterpret_cast<uintptr_t>(pair.m_internalInfo1);
+        uintptr_t at = known >> 1;
+        if (known != 0 && a.boundsRevision <= at && b.boundsRevision <= at) return known & 1;
+        bool overlapping = BoundsOverlap(a, b) && ObbOverlap(a.obb, b.obb);
+        if (known == 0 ? overlapping : overlapping != static_cast<bool>(known & 1)) changed = true;
+        pair.m_internalInfo1 = reinterpret_cast<void*>((static_cast<uintptr_t>(revision) << 1) | overlapping);
+        return overlapping;
+    }
+
+    // The overlapping pairs of this step into current, sorted; false when they are exactly the pairs of the
+    // last step (no pair began or ended), so that there is nothing to diff.
+    bool FindOverlaps() {
         volumes_.calculateOverlappingPairs(nullptr);
         current.clear();
+        bool changed = false;
         btBroadphasePairArray& all = volumes_.getOverlappingPairCache()->getOverlappingPairArray();
         for (int i = 0; i < all.size(); ++i) {
             auto* a = static_cast<VolumeRecord*>(all[i].m_pProxy0->m_clientObject);
             auto* b = static_cast<VolumeRecord*>(all[i].m_pProxy1->m_clientObject);
-            if (!BoundsOverlap(*a, *b) || !ObbOverlap(a->obb, b->obb)) continue;
+            if (!Overlapping(all[i], *a, *b, boundsRevision, changed)) continue;
             if (a->serial > b->serial) std::swap(a, b);
             current.push_back({a->serial, b->serial, a, b});
         }
+        // No pair turned or appeared overlapping: the pairs are those of the last step unless some went with
+        // their broadphase pair, which the count shows.
+        if (!changed && current.size() == pairs.size()) return false;
         std::sort(current.begin(), current.end());
+        return true;
     }
 
     static void AddReports(std::vector<Report>& out, const PairEntry& p, bool enter) {
@@ -1141,9 +1164,10 @@ void PhysicsWorld::FixedStep(float dt) {
     w.dynamics.stepSimulation(dt, 0, dt);
     w.WriteBack();
     w.UpdateBounds();
-    w.FindOverlaps();
-    w.Diff();
-    w.Deliver(m_scene);
+    if (w.FindOverlaps()) {
+        w.Diff();
+        w.Deliver(m_scene);
+    }
 }
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
