@@ -8,14 +8,28 @@
 namespace platform {
 namespace {
 uint64_t g_versionCounter = 0;
+// The counter when a version was last read. A transform whose version is newer has changed since anyone
+// looked, and so has everything below it.
+uint64_t g_versionRead = 0;
+}  // namespace
+
+// A write gives this transform and everything below it a new version, so that reading one is O(1). Writes
+// that follow before anyone has read a version again change nothing anyone could tell apart, so they stop
+// where the versions are already newer than the last read.
+void Transform::Touch() {
+    if (m_version > g_versionRead) return;
+    PushVersion(++g_versionCounter);
 }
 
-void Transform::Touch() { m_version = ++g_versionCounter; }
+void Transform::PushVersion(uint64_t version) {
+    m_version = version;
+    for (GameObject* c : m_children)
+        if (c->transform().m_version <= g_versionRead) c->transform().PushVersion(version);
+}
 
 uint64_t Transform::Version() const {
-    uint64_t v = m_version;
-    for (const GameObject* p = m_parent; p; p = p->transform().m_parent) v = std::max(v, p->transform().m_version);
-    return v;
+    g_versionRead = g_versionCounter;
+    return m_version;
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -85,9 +99,13 @@ void Transform::LookAt(const Vec3& target, const Vec3& up) {
     SetRotation(math::LookRotation(d, up));
 }
 
-Transform* Transform::parent() const { return m_parent ? &m_parent->transform() : nullptr; }
+Transform* Transform::parent() const {
+    return m_parent ? &m_parent->transform() : nullptr;
+}
 
-Transform& Transform::GetChild(int index) const { return m_children.at(static_cast<size_t>(index))->transform(); }
+Transform& Transform::GetChild(int index) const {
+    return m_children.at(static_cast<size_t>(index))->transform();
+}
 
 Transform* Transform::Find(std::string_view childName) const {
     for (GameObject* c : m_children)
