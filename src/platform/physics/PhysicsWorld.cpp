@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -271,7 +272,8 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<VolumeRecord>> volumes;
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::unordered_map<const GameObject*, BodyRecord*> bodyByObject;  // look-ups only, never walked
-    std::vector<PairEntry> pairs, current;
+    std::vector<PairEntry> pairs, current;  // overlapping pairs after the last step, and being worked out
+    std::vector<PairEntry> began, ended, kept;
     std::vector<Report> reports, enterReports;
     std::vector<Ref<Component>> receivers;
     uint64_t matrixVersion = 0;
@@ -1058,36 +1060,67 @@ struct PhysicsWorld::Impl {
 
     // Each broadphase pair keeps the answer of its exact test, with the bounds revision it was worked out at,
     // in the pair's own spare field: (revision << 1) | overlapping, 0 for a pair never tested. A pair whose
-    // two volumes have not had their bounds worked out again since keeps its answer.
+    // two volumes have not had their bounds worked out again since keeps its answer. Returns whether the pair
+    // overlaps; began and ended say whether that changed with this test.
     static bool Overlapping(btBroadphasePair& pair, const VolumeRecord& a, const VolumeRecord& b,
-                            uint64_t revision, bool& changed) {
+                            uint64_t revision, bool& began, bool& ended) {
         auto known = reinterpret_cast<uintptr_t>(pair.m_internalInfo1);
         uintptr_t at = known >> 1;
-        if (known != 0 && a.boundsRevision <= at && b.boundsRevision <= at) return known & 1;
+        bool was = known & 1;
+        if (known != 0 && a.boundsRevision <= at && b.boundsRevision <= at) return was;
         bool overlapping = BoundsOverlap(a, b) && ObbOverlap(a.obb, b.obb);
-        if (known == 0 ? overlapping : overlapping != static_cast<bool>(known & 1)) changed = true;
+        began = overlapping && !was;
+        ended = !overlapping && was;
         pair.m_internalInfo1 = reinterpret_cast<void*>((static_cast<uintptr_t>(revision) << 1) | overlapping);
         return overlapping;
     }
 
-    // The overlapping pairs of this step into current, sorted; false when they are exactly the pairs of the
-    // last step (no pair began or ended), so that there is nothing to diff.
-    bool FindOverlaps() {
+    static PairEntry Entry(const btBroadphasePair& pair) {
+        auto* a = static_cast<VolumeRecord*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<VolumeRecord*>(pair.m_pProxy1->m_clientObject);
+        if (a->serial > b->serial) std::swap(a, b);
+        return {a->serial, b->serial, a, b};
+    }
+
+    // This step's reports into `reports` and its overlapping pairs into `pairs`; false when no pair began or
+    // ended. Mostly only the pairs that began or ended are sorted; the whole list is made again when a pair
+    // went without its test seeing it end (its broadphase pair went, or a volume had its pairs sorted again).
+    bool FindReports() {
         volumes_.calculateOverlappingPairs(nullptr);
-        current.clear();
-        bool changed = false;
+        began.clear();
+        ended.clear();
+        size_t overlapping = 0;
         btBroadphasePairArray& all = volumes_.getOverlappingPairCache()->getOverlappingPairArray();
         for (int i = 0; i < all.size(); ++i) {
             auto* a = static_cast<VolumeRecord*>(all[i].m_pProxy0->m_clientObject);
             auto* b = static_cast<VolumeRecord*>(all[i].m_pProxy1->m_clientObject);
-            if (!Overlapping(all[i], *a, *b, boundsRevision, changed)) continue;
-            if (a->serial > b->serial) std::swap(a, b);
-            current.push_back({a->serial, b->serial, a, b});
+            bool begins = false, ends = false;
+            if (Overlapping(all[i], *a, *b, boundsRevision, begins, ends)) ++overlapping;
+            if (begins) began.push_back(Entry(all[i]));
+            if (ends) ended.push_back(Entry(all[i]));
         }
-        // No pair turned or appeared overlapping: the pairs are those of the last step unless some went with
-        // their broadphase pair, which the count shows.
-        if (!changed && current.size() == pairs.size()) return false;
+        reports.clear();
+        if (overlapping + ended.size() == pairs.size() + began.size()) {
+            // Every pair of the last step is still here unless it ended: the new list is the old one less the
+            // ended pairs, with the new ones merged in.
+            if (began.empty() && ended.empty()) return false;
+            std::sort(began.begin(), began.end());
+            std::sort(ended.begin(), ended.end());
+            for (const PairEntry& p : ended) AddReports(reports, p, false);
+            for (const PairEntry& p : began) AddReports(reports, p, true);
+            kept.clear();
+            std::set_difference(pairs.begin(), pairs.end(), ended.begin(), ended.end(),
+                                std::back_inserter(kept));
+            current.clear();
+            std::merge(kept.begin(), kept.end(), began.begin(), began.end(), std::back_inserter(current));
+            pairs.swap(current);
+            return true;
+        }
+        current.clear();
+        for (int i = 0; i < all.size(); ++i)
+            if (reinterpret_cast<uintptr_t>(all[i].m_internalInfo1) & 1) current.push_back(Entry(all[i]));
         std::sort(current.begin(), current.end());
+        Diff();
         return true;
     }
 
@@ -1096,6 +1129,7 @@ struct PhysicsWorld::Impl {
         out.push_back({Ref<GameObject>(p.b->object), Ref<Collider>(p.a->collider), enter});
     }
 
+    // Leaves, then enters, each in pair order, from the last step's pairs to this step's (both sorted).
     void Diff() {
         reports.clear();
         enterReports.clear();
@@ -1164,10 +1198,7 @@ void PhysicsWorld::FixedStep(float dt) {
     w.dynamics.stepSimulation(dt, 0, dt);
     w.WriteBack();
     w.UpdateBounds();
-    if (w.FindOverlaps()) {
-        w.Diff();
-        w.Deliver(m_scene);
-    }
+    if (w.FindReports()) w.Deliver(m_scene);
 }
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
