@@ -291,6 +291,7 @@ void Scene::DestroySubtree(GameObject& object) {
             if (c->m_awoken) c->OnDestroy();
     if (Transform* p = object.transform().parent()) std::erase(p->m_children, &object);
     object.transform().m_parent = nullptr;
+    object.transform().DropWorld();
     for (GameObject* o : subtree) {
         for (auto& c : o->m_components)
             if (c->m_awoken && c->m_sceneIndex < m_components.size() &&

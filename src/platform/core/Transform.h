@@ -68,6 +68,9 @@ private:
     friend class Scene;
     void Touch();
     void PushVersion(uint64_t version);
+    void DropWorld();
+    /// This transform, with its world position, rotation and scale worked out (kept until a write above).
+    const Transform& World() const;
 
     GameObject& m_owner;
     GameObject* m_parent = nullptr;
@@ -76,6 +79,11 @@ private:
     Quat m_localRotation{1, 0, 0, 0};
     Vec3 m_localScale{1};
     uint64_t m_version = 0;  // of the newest write to this transform or an ancestor that reached it
+    // World values as position(), rotation() and lossyScale() return them, while m_worldKnown.
+    mutable Vec3 m_worldPosition{0};
+    mutable Quat m_worldRotation{1, 0, 0, 0};
+    mutable Vec3 m_worldScale{1};
+    mutable bool m_worldKnown = false;
 };
 
 }  // namespace platform

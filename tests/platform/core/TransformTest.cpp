@@ -192,3 +192,54 @@ TEST(Transform, VersionChangesAfterWritesAboveItUntilRead) {
         seen = now;
     }
 }
+
+// World values read between writes anywhere in the tree (including re-parenting) are always those of the
+// locals as they stand: nothing read earlier is handed out once something above has changed.
+TEST(Transform, WorldValuesFollowEveryWriteAboveThem) {
+    Scene scene;
+    GameObject& root = scene.CreateObject("root");
+    GameObject& mid = scene.CreateObject("mid", &root.transform());
+    GameObject& leaf = scene.CreateObject("leaf", &mid.transform());
+    GameObject& other = scene.CreateObject("other");
+    other.transform().SetLocalPosition({0, 5, 0});
+    leaf.transform().SetLocalPosition({1, 0, 0});
+    auto expected = [](const Transform& t) {
+        Vec3 p = t.localPosition();
+        for (const Transform* a = t.parent(); a; a = a->parent())
+            p = a->localPosition() + a->localRotation() * (a->localScale() * p);
+        return p;
+    };
+    const std::function<void()> writes[] = {
+        [&] {
+            root.transform().SetLocalPosition({2, 0, 0});
+        },
+        [&] {
+            mid.transform().SetLocalRotation(math::FromEuler({0, 90, 0}));
+        },
+        [&] { root.transform().SetLocalScale(Vec3(2)); },
+        [&] {
+            leaf.transform().SetLocalPosition({0, 0, 1});
+        },
+        [&] { mid.transform().SetParent(&other.transform(), false); },
+        [&] {
+            root.transform().SetLocalPosition({9, 9, 9});
+        },  // no longer above the leaf
+        [&] {
+            other.transform().SetLocalRotation(math::FromEuler({90, 0, 0}));
+        },
+        [&] { mid.transform().SetParent(nullptr, true); },
+    };
+    int i = 0;
+    for (const auto& write : writes) {
+        SCOPED_TRACE(i++);
+        (void)leaf.transform().position();
+        write();
+        ExpectNear(leaf.transform().position(), expected(leaf.transform()));
+        ExpectNear(mid.transform().TransformPoint({0, 1, 0}), [&] {
+            Vec3 p{0, 1, 0};
+            for (const Transform* a = &mid.transform(); a; a = a->parent())
+                p = a->localPosition() + a->localRotation() * (a->localScale() * p);
+            return p;
+        }());
+    }
+}
