@@ -125,14 +125,6 @@ void PhysicsWorld::Impl::MarkSubtree(GameObject& o) {
     for (GameObject* child : o.transform().children()) MarkSubtree(*child);
 }
 
-BodyRecord* PhysicsWorld::Impl::FindBody(const GameObject* o) const {
-    for (; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
-        auto it = bodyByObject.find(o);
-        if (it != bodyByObject.end()) return it->second;
-    }
-    return nullptr;
-}
-
 PhysicsWorld::PhysicsWorld(Scene& scene) : m_scene(scene), m_impl(std::make_unique<Impl>(*this)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;

@@ -145,7 +145,6 @@ struct PhysicsWorld::Impl {
     void RemoveBody(BodyRecord*& record);
     // A body appearing or going changes which body the volumes below it move with.
     void MarkSubtree(GameObject& o);
-    BodyRecord* FindBody(const GameObject* o) const;
 
     // Bodies and volumes placed, bounds, write-back (PhysicsWorldSync.cpp).
 
@@ -169,6 +168,8 @@ struct PhysicsWorld::Impl {
     bool ReadShape(VolumeRecord& v, bool moved);
     bool ReadBox(VolumeRecord& v, bool moved, Vec3 size, Vec3 center);
     void SyncVolumes();
+    // The body a volume on o moves with: the nearest on o or above it.
+    BodyRecord* FindBody(const GameObject* o) const;
     // A volume whose transform changed without changing body: its static solid or compound child follows.
     void Place(VolumeRecord& v);
     void UpdateBounds();

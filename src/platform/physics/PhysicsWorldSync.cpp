@@ -269,7 +269,16 @@ btTransform PhysicsWorld::Impl::ChildTransform(const VolumeRecord& v, const Body
     return PoseOf(body.object->transform()).inverse() * BoxPose(v);
 }
 
-bool PhysicsWorld::Impl::ReadShape(VolumeRecord& v, bool moved) {
+// Small and hot: kept inline, as they are called once per volume and step.
+inline BodyRecord* PhysicsWorld::Impl::FindBody(const GameObject* o) const {
+    for (; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
+        auto it = bodyByObject.find(o);
+        if (it != bodyByObject.end()) return it->second;
+    }
+    return nullptr;
+}
+
+inline bool PhysicsWorld::Impl::ReadShape(VolumeRecord& v, bool moved) {
     bool changed = false;
     bool trigger = v.collider->isTrigger;
     int layer = LayerOf(*v.object);
@@ -291,7 +300,7 @@ bool PhysicsWorld::Impl::ReadShape(VolumeRecord& v, bool moved) {
     return changed;
 }
 
-bool PhysicsWorld::Impl::ReadBox(VolumeRecord& v, bool moved, Vec3 size, Vec3 center) {
+inline bool PhysicsWorld::Impl::ReadBox(VolumeRecord& v, bool moved, Vec3 size, Vec3 center) {
     bool changed = false;
     // A scale change always moves the transform's version.
     Vec3 scale = moved || !v.shapeValid ? v.object->transform().lossyScale() : v.scale;

@@ -49,8 +49,9 @@ bool PhysicsWorld::Impl::FindReports() {
     return true;
 }
 
-bool PhysicsWorld::Impl::Overlapping(btBroadphasePair& pair, const VolumeRecord& a, const VolumeRecord& b,
-                                     uint64_t revision, bool& began, bool& ended) {
+inline bool PhysicsWorld::Impl::Overlapping(btBroadphasePair& pair, const VolumeRecord& a,
+                                            const VolumeRecord& b, uint64_t revision, bool& began,
+                                            bool& ended) {
     auto known = reinterpret_cast<uintptr_t>(pair.m_internalInfo1);
     uintptr_t at = known >> 1;
     bool was = known & 1;
@@ -62,7 +63,7 @@ bool PhysicsWorld::Impl::Overlapping(btBroadphasePair& pair, const VolumeRecord&
     return overlapping;
 }
 
-PairEntry PhysicsWorld::Impl::Entry(const btBroadphasePair& pair) {
+inline PairEntry PhysicsWorld::Impl::Entry(const btBroadphasePair& pair) {
     auto* a = static_cast<VolumeRecord*>(pair.m_pProxy0->m_clientObject);
     auto* b = static_cast<VolumeRecord*>(pair.m_pProxy1->m_clientObject);
     if (a->serial > b->serial) std::swap(a, b);
