@@ -37,9 +37,13 @@ using platform::GameObject;
 using platform::Scene;
 
 #ifdef STACKWOOD_CONTENT_DIR
-std::string DefaultContentDir() { return STACKWOOD_CONTENT_DIR; }
+std::string DefaultContentDir() {
+    return STACKWOOD_CONTENT_DIR;
+}
 #else
-std::string DefaultContentDir() { return "content"; }
+std::string DefaultContentDir() {
+    return "content";
+}
 #endif
 
 namespace {
@@ -87,7 +91,8 @@ std::shared_ptr<const SceneKit> MakeKit(std::shared_ptr<const Content> content) 
     kit->lost = platform::Synthesise({"lost", Waveform::Square, 330, 160, 0.6f, 0.01f, 0.25f, 0, 0.5f});
     kit->coin = platform::Synthesise({"coin", Waveform::Sine, 1320, 1760, 0.12f, 0.002f, 0.06f, 0, 0.6f});
     kit->click = platform::Synthesise({"button", Waveform::Sine, 880, -1, 0.05f, 0.002f, 0.03f, 0, 0.5f});
-    kit->rewarded = platform::Synthesise({"rewarded", Waveform::Triangle, 660, 990, 0.3f, 0.005f, 0.1f, 0, 0.6f});
+    kit->rewarded =
+        platform::Synthesise({"rewarded", Waveform::Triangle, 660, 990, 0.3f, 0.005f, 0.1f, 0, 0.6f});
     return kit;
 }
 
@@ -135,7 +140,8 @@ std::shared_ptr<const platform::AnimatorController> PopUpController() {
     AnimationClip rise;
     rise.name = "rise";
     rise.tracks.push_back({"Text", AnimatedProperty::Active, {{0, Vec3(1)}, {0.6f, Vec3(0)}}});
-    rise.tracks.push_back({"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
+    rise.tracks.push_back(
+        {"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
     c->clips = {rise};
     AnimatorLayer layer;
     layer.states = {{"hidden", "", ""}, {"rise", "rise", "popup"}};
@@ -247,10 +253,14 @@ void BuildScene(Scene& s, const SceneKit& kit) {
         objects[d.name] = o;
         for (const std::string& comp : d.components) {
             hostOf[comp] = o;
-            if (comp == "GameManager") o->AddComponent<GameManager>();
-            else if (comp == "ServicesManager") o->AddComponent<Halvarin::ServicesManager>();
-            else if (comp == "CoinManager") o->AddComponent<CoinManager>().initialCurrency = c.shop.initialCurrency;
-            else if (comp == "RewardCoinManager") o->AddComponent<RewardCoinManager>();
+            if (comp == "GameManager")
+                o->AddComponent<GameManager>();
+            else if (comp == "ServicesManager")
+                o->AddComponent<Halvarin::ServicesManager>();
+            else if (comp == "CoinManager")
+                o->AddComponent<CoinManager>().initialCurrency = c.shop.initialCurrency;
+            else if (comp == "RewardCoinManager")
+                o->AddComponent<RewardCoinManager>();
             else if (comp == "SoundManager") {
                 auto& source = o->AddComponent<platform::AudioSource>();
                 auto& sound = o->AddComponent<Halvarin::SoundManager>();
@@ -296,7 +306,8 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     gm->uIManager = ui;
 
     ui->player = pl;
-    if (auto it = hostOf.find("TextHolder2"); it != hostOf.end()) it->second->GetComponent<TextHolder2>()->playerSC = pl;
+    if (auto it = hostOf.find("TextHolder2"); it != hostOf.end())
+        it->second->GetComponent<TextHolder2>()->playerSC = pl;
     ui->levelGenerator = gen;
 
     pl->LevelGenerator = gen;
@@ -317,11 +328,19 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     gen->listLevelConfig = kit.levels;
 }
 
+// The kit of the content last registered, kept for the process: a run that plays every race on a fresh scene
+// builds its templates, controllers and sounds once, like the reloads of one scene do.
+std::shared_ptr<const SceneKit> KitFor(std::shared_ptr<const Content> content) {
+    static std::shared_ptr<const SceneKit> last;
+    if (!last || last->content != content) last = MakeKit(std::move(content));
+    return last;
+}
+
 }  // namespace
 
 void RegisterGameScene(Scene& scene, std::shared_ptr<const Content> content) {
     GameLayers::Apply();
-    std::shared_ptr<const SceneKit> kit = MakeKit(std::move(content));
+    std::shared_ptr<const SceneKit> kit = KitFor(std::move(content));
     scene.RegisterScene(kGameScene, [kit](Scene& s) { BuildScene(s, *kit); });
 }
 
