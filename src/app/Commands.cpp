@@ -14,18 +14,21 @@
 #include "platform/haptics/Haptics.h"
 #include "platform/haptics/HapticsBackend.h"
 #include "platform/haptics/HapticsRecorder.h"
+#include "platform/services/AnalyticsClient.h"
 #include "platform/store/Store.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
 
 using namespace platform;
+namespace fs = std::filesystem;
 
 namespace app {
 namespace {
@@ -69,13 +72,22 @@ private:
 /// level, coins and skins stay as they were.
 class ScratchSave {
 public:
-    ScratchSave() : m_player(Store::SetCurrent(Store::Current().ScratchCopy())) {}
-    ~ScratchSave() { Store::SetCurrent(std::move(m_player)); }
+    ScratchSave()
+        : m_player(Store::SetCurrent(Store::Current().ScratchCopy())),
+          m_discarding(AnalyticsClient::Instance().Discarding()) {
+        // The analytics log is the player's too: a simulation reports nothing to it.
+        AnalyticsClient::Instance().SetDiscarding(true);
+    }
+    ~ScratchSave() {
+        AnalyticsClient::Instance().SetDiscarding(m_discarding);
+        Store::SetCurrent(std::move(m_player));
+    }
     ScratchSave(const ScratchSave&) = delete;
     ScratchSave& operator=(const ScratchSave&) = delete;
 
 private:
     std::unique_ptr<Store> m_player;
+    bool m_discarding;
 };
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
@@ -102,6 +114,9 @@ RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, con
     return r;
 }
 
+// A race of 600 s at 50 physics steps a second changes the stick at most 30000 times: about 1.5 MB of lines.
+constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
+
 int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
              std::ostream& err) {
     RaceSetup setup;
@@ -110,12 +125,19 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     setup.shop = o.shop;
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
-        std::ifstream in(o.replayPath);
         std::string error;
-        if (in)
+        std::error_code ec;
+        fs::file_status status = fs::status(o.replayPath, ec);
+        // A FIFO or a device would block the read or never end it; a script of a whole race is far smaller.
+        if (!fs::is_regular_file(status)) {
+            error = "not a regular file";
+        } else if (fs::file_size(o.replayPath, ec) > kMaxScriptBytes) {
+            error = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB; not an input script";
+        } else if (std::ifstream in(o.replayPath); in) {
             replay = InputScript::Read(in, error);
-        else
+        } else {
             error = "cannot be read";
+        }
         if (!replay) {
             err << "game: --replay " << o.replayPath << ": " << error << '\n';
             return kExitBadCommandLine;

@@ -372,11 +372,19 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     gen->listLevelConfig = kit.levels;
 }
 
+// The kit of the content last registered, kept for the process: a run that plays every race on a fresh scene
+// builds its templates, controllers and sounds once, like the reloads of one scene do.
+std::shared_ptr<const SceneKit> KitFor(std::shared_ptr<const Content> content) {
+    static std::shared_ptr<const SceneKit> last;
+    if (!last || last->content != content) last = MakeKit(std::move(content));
+    return last;
+}
+
 }  // namespace
 
 void RegisterGameScene(Scene& scene, std::shared_ptr<const Content> content) {
     GameLayers::Apply();
-    std::shared_ptr<const SceneKit> kit = MakeKit(std::move(content));
+    std::shared_ptr<const SceneKit> kit = KitFor(std::move(content));
     scene.RegisterScene(kGameScene, [kit](Scene& s) { BuildScene(s, *kit); });
 }
 
