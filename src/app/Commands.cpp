@@ -105,6 +105,7 @@ void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     out << ", score " << j["score"].get<int>() << ", saved level now " << j["saved_level"].get<int>() << '\n';
 }
 
+/// One race on a fresh load of the game scene, its coins claimed as a player would.
 RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, const RaceSetup& setup) {
     Scene scene;
     content::RegisterGameScene(scene, std::move(content));
@@ -165,11 +166,7 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         int playerWins = 0, aiWins = 0, unfinished = 0, races = 0;
         for (int64_t level = o.levels->first; level <= o.levels->second; ++level) {
             store.SetInt(GameManager::SAVED_LEVEL, static_cast<int>(level));
-            Scene scene;
-            content::RegisterGameScene(scene, content);
-            scene.LoadScene(content::kGameScene);
-            RaceResult r = PlayRace(scene, setup);
-            ClaimCoins(scene, setup, r);
+            RaceResult r = RaceOnFreshScene(content, setup);
             PrintRace(r, o.json, out);
             ++races;
             if (!r.finished)
