@@ -32,6 +32,7 @@ AnalyticsClient& AnalyticsClient::Instance() {
 void AnalyticsClient::ResetInstance() { Instance() = AnalyticsClient(); }
 
 void AnalyticsClient::ReportEvent(std::string_view name, const AnalyticsParams& params) {
+    if (!m_enabled) return;
     m_buffer.push_back({std::string(name), params, m_nextSeq++});
 }
 

@@ -33,6 +33,10 @@ public:
     /// the events stay buffered for the next send and the failure is said once on stderr.
     bool SendNow();
 
+    /// While off, reported events are dropped and nothing is written: simulated races are no plays to count.
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool Enabled() const { return m_enabled; }
+
     /// Overrides where events go; by default `analytics.jsonl` in the current store's data folder.
     void SetOutputFile(std::filesystem::path path) { m_outputFile = std::move(path); }
     /// Empty while there is nowhere to write (a memory-only store and no override).
@@ -54,6 +58,7 @@ private:
     std::vector<AnalyticsEvent> m_sent;
     std::int64_t m_nextSeq = 1;
     bool m_failureReported = false;
+    bool m_enabled = true;
 };
 
 }  // namespace platform

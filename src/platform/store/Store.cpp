@@ -295,6 +295,31 @@ std::unique_ptr<Store> Store::OpenInMemory() {
     return std::unique_ptr<Store>(new Store(db, {}, {}));
 }
 
+std::unique_ptr<Store> Store::ScratchCopy() const {
+    std::unique_ptr<Store> copy = OpenInMemory();
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM kv", -1, &rows, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(copy->m_db, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)", -1, &insert,
+                           nullptr);
+        while (insert && sqlite3_step(rows) == SQLITE_ROW) {
+            sqlite3_bind_value(insert, 1, sqlite3_column_value(rows, 0));
+            sqlite3_bind_value(insert, 2, sqlite3_column_value(rows, 1));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    sqlite3_finalize(rows);
+    for (const auto& [key, value] : m_unsaved) {
+        if (value)
+            copy->SetInt(key, *value);
+        else
+            copy->DeleteKey(key);
+    }
+    return copy;
+}
+
 Store& Store::Current() {
     std::unique_ptr<Store>& current = CurrentSlot();
     if (!current) {

@@ -52,6 +52,9 @@ public:
     /// True while some writes are kept in memory only because the file could not take them.
     bool HasUnsavedChanges() const { return !m_unsaved.empty(); }
 
+    /// A memory-only store holding the same values: simulations play on it and leave the save as it was.
+    std::unique_ptr<Store> ScratchCopy() const;
+
 private:
     Store(sqlite3* db, std::filesystem::path dataDir, std::filesystem::path path);
 
