@@ -27,6 +27,19 @@ LevelRow ReadLevelRow(const Reader& r) {
     return row;
 }
 
+BalanceBand ReadBalanceBand(const Reader& r) {
+    r.ExpectKeys(
+        {"minLevel", "maxLevel", "minWinRate", "maxWinRate", "minMedianSeconds", "maxMedianSeconds"});
+    BalanceBand b;
+    b.minLevel = r.Int("minLevel");
+    b.maxLevel = r.Int("maxLevel");
+    b.minWinRate = r.Float("minWinRate");
+    b.maxWinRate = r.Float("maxWinRate");
+    b.minMedianSeconds = r.Float("minMedianSeconds");
+    b.maxMedianSeconds = r.Float("maxMedianSeconds");
+    return b;
+}
+
 BackdropRow ReadBackdropRow(const Reader& r) {
     r.ExpectKeys({"minLevel", "maxLevel", "colors"});
     BackdropRow row;
@@ -173,6 +186,7 @@ Content LoadContent(const std::string& dir) {
     Content c;
     c.dir = dir;
     c.levels = ReadListFile<LevelRow>(dir, "levels.json", "rows", ReadLevelRow);
+    c.bands = ReadListFile<BalanceBand>(dir, "balance.json", "bands", ReadBalanceBand);
     c.backdrops = ReadListFile<BackdropRow>(dir, "backdrops.json", "rows", ReadBackdropRow);
     c.maps = ReadListFile<MapDef>(dir, "maps.json", "maps", ReadMap);
     {

@@ -125,7 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"ServiceOutsideRegistry", "scene.json", "/objects/0/components", json::array({"GameManager", "CoinManager"}), "objects[1].components", "appears twice"},
         BrokenCase{"SkinKeyTwice", "shop.json", "/slots/3/Skin_Name", "Halvarin_Skin_1", "slots[3].Skin_Name", "used by two slots"},
         BrokenCase{"SkinKeyIsAGameKey", "shop.json", "/slots/2/Skin_Name", "TOTALCURRENCY", "slots[2].Skin_Name", "already a store key"},
-        BrokenCase{"SlotNumberOutOfRange", "shop.json", "/slots/0/ListNr", 9, "slots[0].ListNr", "1 <= ListNr <= 8"}),
+        BrokenCase{"SlotNumberOutOfRange", "shop.json", "/slots/0/ListNr", 9, "slots[0].ListNr", "1 <= ListNr <= 8"},
+        BrokenCase{"NoBands", "balance.json", "/bands", json::array(), "bands", "at least one band"},
+        BrokenCase{"CurveNotFromLevelOne", "balance.json", "/bands/0/minLevel", 0, "bands[0].minLevel", "minLevel = 1"},
+        BrokenCase{"GapBetweenBands", "balance.json", "/bands/2/minLevel", 32, "bands[2].minLevel", "minLevel = 31"},
+        BrokenCase{"OverlappingBands", "balance.json", "/bands/2/minLevel", 25, "bands[2].minLevel", "no gap, no overlap"},
+        BrokenCase{"EmptyBand", "balance.json", "/bands/1/maxLevel", 11, "bands[1].maxLevel", "covers no level"},
+        BrokenCase{"WinRateAsPercent", "balance.json", "/bands/0/minWinRate", 90, "bands[0].minWinRate", "0 <= minWinRate <= 1"},
+        BrokenCase{"WinRatesSwapped", "balance.json", "/bands/3/maxWinRate", 0.4, "bands[3].maxWinRate", "maxWinRate >= minWinRate"},
+        BrokenCase{"NoMedianTime", "balance.json", "/bands/0/minMedianSeconds", 0, "bands[0].minMedianSeconds", "minMedianSeconds > 0"},
+        BrokenCase{"MedianTimesSwapped", "balance.json", "/bands/1/maxMedianSeconds", 20, "bands[1].maxMedianSeconds", "maxMedianSeconds >= minMedianSeconds"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContentLoaderTest, ServiceOutsideTheRegistryIsRefused) {
