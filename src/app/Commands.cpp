@@ -8,11 +8,19 @@
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
 
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/RecordingAudio.h"
 #include "platform/core/Scene.h"
+#include "platform/haptics/Haptics.h"
+#include "platform/haptics/HapticsBackend.h"
+#include "platform/haptics/HapticsRecorder.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/store/Store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
@@ -23,6 +31,49 @@ using namespace platform;
 namespace app {
 namespace {
 
+/// Nobody listens to a run of the command line without a window. Its sounds and pulses go nowhere instead of
+/// piling up in the built-in recorders that tests read: every play kept there holds its clip's samples, and a
+/// long simulation builds a fresh set of clips for each race.
+class Unheard : public AudioBackend, public HapticsBackend {
+public:
+    Unheard() {
+        if (&AudioBackend::Current() == &AudioBackend::BuiltInRecorder()) {
+            AudioBackend::SetCurrent(this);
+            m_audio = true;
+        }
+        auto* recorder = dynamic_cast<HapticsRecorder*>(&Haptics::Backend());
+        if (recorder && &recorder->Played() == &Haptics::Recorded()) {
+            m_previousHaptics = recorder;
+            Haptics::SetBackend(this);
+        }
+    }
+    ~Unheard() override {
+        if (m_audio) AudioBackend::SetCurrent(nullptr);
+        if (m_previousHaptics) Haptics::SetBackend(m_previousHaptics);
+    }
+    Unheard(const Unheard&) = delete;
+    Unheard& operator=(const Unheard&) = delete;
+
+    void Play(const AudioClip&, float) override {}
+    void Play(HapticPattern) override {}
+
+private:
+    bool m_audio = false;
+    HapticsBackend* m_previousHaptics = nullptr;
+};
+
+/// `--levels` and `--replay` are simulations: they play on a copy of the save in memory, and the player's own
+/// level, coins and skins stay as they were.
+class ScratchSave {
+public:
+    ScratchSave() : m_player(Store::SetCurrent(Store::Current().ScratchCopy())) {}
+    ~ScratchSave() { Store::SetCurrent(std::move(m_player)); }
+    ScratchSave(const ScratchSave&) = delete;
+    ScratchSave& operator=(const ScratchSave&) = delete;
+
+private:
+    std::unique_ptr<Store> m_player;
+};
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     if (json) {
@@ -51,23 +102,30 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     RaceSetup setup;
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;
     setup.solo = o.solo;
-    Store& store = Store::Current();
-
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
         std::ifstream in(o.replayPath);
         std::string error;
-        if (in) replay = InputScript::Read(in, error);
-        else error = "cannot be read";
+        if (in)
+            replay = InputScript::Read(in, error);
+        else
+            error = "cannot be read";
         if (!replay) {
             err << "game: --replay " << o.replayPath << ": " << error << '\n';
             return kExitBadCommandLine;
         }
-        store.SetInt(GameManager::SAVED_LEVEL, replay->level);
+        ScratchSave scratch;
+        Store::Current().SetInt(GameManager::SAVED_LEVEL, replay->level);
         setup.frameTime = replay->frameTime;
         setup.solo = replay->solo;
         setup.replay = &*replay;
         RaceResult r = RaceOnFreshScene(content, setup);
+        if (!r.started) {
+            err << "game: --replay " << o.replayPath << ": the race never started: no \""
+                << InputScript::kStartButton << "\" tap came within " << setup.timeLimit
+                << " s of game time\n";
+            return kExitRaceUnfinished;
+        }
         PrintRace(r, o.json, out);
         return r.finished ? kExitOk : kExitRaceUnfinished;
     }
@@ -75,16 +133,13 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     if (o.levels) {
         // Each race plays on its own copy of the save as it was before the sweep: a race then depends on its
         // level alone, whichever worker plays it and whatever was played before it.
-        const std::unique_ptr<Store> before = store.ScratchCopy();
+        ScratchSave sweepSave;
         // Nor are simulated races plays to count: their analytics events are dropped.
         AnalyticsClient& analytics = AnalyticsClient::Instance();
         const bool analyticsOn = analytics.Enabled();
         analytics.SetEnabled(false);
         auto play = [&](int level) {
-            struct Swap {
-                std::unique_ptr<Store> kept;
-                ~Swap() { Store::SetCurrent(std::move(kept)); }
-            } swap{Store::SetCurrent(before->ScratchCopy())};
+            ScratchSave raceSave;
             Store::Current().SetInt(GameManager::SAVED_LEVEL, level);
             RaceResult r = RaceOnFreshScene(content, setup);
             std::ostringstream text;
@@ -97,8 +152,17 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         return code;
     }
 
+    Store& store = Store::Current();
     InputScript script;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> recordFile(nullptr, &std::fclose);
     if (!o.recordPath.empty()) {
+        // Found now, not after the races: a path that cannot take the script.
+        recordFile.reset(std::fopen(o.recordPath.c_str(), "w"));
+        if (!recordFile) {
+            err << "game: --record " << o.recordPath << ": cannot be written (" << std::strerror(errno)
+                << ")\n";
+            return kExitBadCommandLine;
+        }
         script.level = store.GetInt(GameManager::SAVED_LEVEL, 1);
         script.frameTime = setup.frameTime;
         script.solo = setup.solo;
@@ -115,21 +179,22 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         PrintRace(r, o.json, out);
         allFinished = allFinished && r.finished;
     }
-    if (!o.recordPath.empty()) {
-        std::ofstream file(o.recordPath);
-        script.Write(file);
-        file.flush();
-        if (!file) {
-            err << "game: --record " << o.recordPath << ": cannot be written\n";
+    if (recordFile) {
+        std::ostringstream text;
+        script.Write(text);
+        const std::string written = text.str();
+        bool ok = std::fwrite(written.data(), 1, written.size(), recordFile.get()) == written.size();
+        ok = std::fclose(recordFile.release()) == 0 && ok;
+        if (!ok) {
+            err << "game: --record " << o.recordPath << ": cannot be written (" << std::strerror(errno)
+                << ")\n";
             return kExitBadCommandLine;
         }
     }
     return allFinished ? kExitOk : kExitRaceUnfinished;
 }
 
-}  // namespace
-
-int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
+int Run(const Options& o, std::ostream& out, std::ostream& err) {
     Store& store = Store::UseDataDir(o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir));
     if (o.level) store.SetInt(GameManager::SAVED_LEVEL, *o.level);
     std::string contentDir = o.contentDir.empty() ? content::DefaultContentDir() : o.contentDir;
@@ -153,6 +218,22 @@ int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
         err << "game: broken content: " << e.what() << '\n';
         return kExitBrokenContent;
     }
+}
+
+}  // namespace
+
+int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
+    int code;
+    {
+        Unheard unheard;
+        code = Run(o, out, err);
+    }
+    // Progress that could not be saved is not a success, whatever the races did.
+    if (std::string lost = Store::Current().UnsavedReport(); !lost.empty()) {
+        err << "game: progress is lost: " << lost << '\n';
+        if (code == kExitOk) code = kExitProgressUnsaved;
+    }
+    return code;
 }
 
 }  // namespace app

@@ -17,10 +17,10 @@ struct Options {
     std::optional<std::pair<int, int>> levels;  // --levels A-B
     std::optional<int> races;                   // --races K
     std::optional<int> jobs;                    // --jobs N: worker processes of --levels; none: one per core
-    std::optional<int> level;      // stored as the saved level before the first run
-    std::string dataDir;           // empty: the user's data folder
-    std::string contentDir;        // empty: the content folder of the build
-    double seconds = 10.0;         // game time of a plain headless run
+    std::optional<int> level;                   // stored as the saved level before the first run
+    std::string dataDir;                        // empty: the user's data folder
+    std::string contentDir;                     // empty: the content folder of the build
+    double seconds = 10.0;                      // game time of a plain headless run
     double frameTime = 1.0 / 60.0;
     bool frameTimeSet = false;
 };
@@ -37,6 +37,12 @@ struct ParseResult {
 ParseResult ParseOptions(const std::vector<std::string>& args);
 
 /// Exit codes other tools rely on.
-enum ExitCode { kExitOk = 0, kExitRaceUnfinished = 1, kExitBadCommandLine = 2, kExitBrokenContent = 3 };
+enum ExitCode {
+    kExitOk = 0,
+    kExitRaceUnfinished = 1,
+    kExitBadCommandLine = 2,
+    kExitBrokenContent = 3,
+    kExitProgressUnsaved = 4,  // the run ended, but changes to the save could not be written
+};
 
 }  // namespace app

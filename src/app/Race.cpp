@@ -1,9 +1,8 @@
 #include "app/Race.h"
 
+#include "ai/Enemy.h"
 #include "app/Autopilot.h"
 #include "app/Runner.h"
-
-#include "ai/Enemy.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
 #include "level/NameHolder.h"
@@ -23,10 +22,12 @@ using nlohmann::ordered_json;
 namespace app {
 namespace {
 
-constexpr const char* kStartButton = "StartGame";
-constexpr const char* kReloadButton = "Reload";
+constexpr const char* kStartButton = InputScript::kStartButton;
+constexpr const char* kReloadButton = InputScript::kReloadButton;
 
-std::string NameOf(const Enemy& e) { return e.nameH ? e.nameH->NameString : e.gameObject().name; }
+std::string NameOf(const Enemy& e) {
+    return e.nameH ? e.nameH->NameString : e.gameObject().name;
+}
 
 /// Placed on a podium place: the place's spot on the ground, whatever height the racer's body settled at.
 bool StandsOn(const GameObject& racer, const Ref<GameObject>& place) {
@@ -93,6 +94,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     RaceResult result;
     std::vector<Ref<Enemy>> racers;
     Ref<GameManager> gmRef = Singleton<GameManager>::Instance();
+    const double loadTime = scene.time();
     double startTime = -1;
     bool finishSeen = false;
 
@@ -131,6 +133,8 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
         if (!gm || gm->isGameOver) break;
         if (startTime >= 0 && scene.time() - startTime >= setup.timeLimit) break;
         if (startTime < 0 && frame > 10 && !setup.replay) break;  // no start screen to tap: nothing to race
+        if (startTime < 0 && scene.time() - loadTime >= setup.timeLimit)
+            break;  // a replay that never taps start
     }
     scene.beforeFixedStep = nullptr;
     Joystick::SetCurrent(previousJoystick);
@@ -139,6 +143,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     Player* player = gm ? gm->player.Get() : nullptr;
     LevelGenerator* lg = gm ? gm->levelGenerator.Get() : nullptr;
     FinishSC* podium = Singleton<FinishSC>::Instance();
+    result.started = startTime >= 0;
     result.finished = gm && gm->isGameOver;
     result.won = result.finished && player && player->won;
 
@@ -163,7 +168,8 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
         if (!places.empty()) winner = places[0];
     }
     j["winner"] = winner;
-    j["time_s"] = result.finished ? RoundSeconds(result.time) : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
+    j["time_s"] = result.finished ? RoundSeconds(result.time)
+                                  : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
     j["score"] = player ? player->Score : 0;
     j["player"] = player ? StatsJson(player->stats, player->Floor) : ordered_json::object();
     ordered_json list = ordered_json::array();
@@ -186,6 +192,8 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     return result;
 }
 
-void ReloadForNextRace() { Press(kReloadButton); }
+void ReloadForNextRace() {
+    Press(kReloadButton);
+}
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "content/ContentCheck.h"
 
 #include "content/ContentError.h"
+#include "level/LevelGenerator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr float kHeightTolerance = 0.06f;  // an AI racer reaches a target only within this distance
 constexpr float kSameZ = 0.0001f;
-constexpr int kMaxNames = 102;
 
 [[noreturn]] void Fail(const std::string& file, const std::string& field, const std::string& problem) {
     throw ContentError(file + ": " + field + ": " + problem);
@@ -61,7 +61,9 @@ void CheckLevels(const Content& c) {
             bad("maxStairNr", r.maxStairNr,
                 "maxStairNr <= number of stair templates (" + std::to_string(c.stairs.size()) + ")");
         if (r.enemyAmount < 3) bad("enemyAmount", r.enemyAmount, "enemyAmount >= 3");
-        if (r.enemyAmount > kMaxNames) bad("enemyAmount", r.enemyAmount, "enemyAmount <= 102 (the name pool)");
+        if (r.enemyAmount > LevelGenerator::kNameCount)
+            bad("enemyAmount", r.enemyAmount,
+                "enemyAmount <= " + std::to_string(LevelGenerator::kNameCount) + " (the name pool)");
         if (r.maxStairNr > r.enemyAmount)
             bad("maxStairNr", r.maxStairNr, "maxStairNr <= enemyAmount (" + std::to_string(r.enemyAmount) + ")");
         if (r.enemyAmount > static_cast<int>(c.enemies.size()))
@@ -550,7 +552,80 @@ bool Contains(const Box& box, const Vec3& p) {
 
 Box Moved(const Box& local, const Vec3& offset) { return {local.center + offset, local.size}; }
 
+// How much one course may hold. Far above what a course needs, and low enough that an absurd file is refused
+// before the checks below or the level generator spend time and memory on it.
+constexpr size_t kMaxGrounds = 16;
+constexpr size_t kMaxTrees = 64;
+constexpr size_t kMaxStairSpots = 16;
+constexpr size_t kMaxCoins = 64;
+constexpr size_t kMaxLayouts = 64;
+constexpr size_t kMaxStairTemplates = 32;
+constexpr size_t kMaxSteps = 64;
+constexpr size_t kMaxSceneObjects = 256;
+// A course's ground lies within this distance of the podium's x = 0 and of its layout's z = 0.
+constexpr float kMaxCourseReach = 100.0f;
+
+void CheckCount(const std::string& file, const std::string& field, size_t count, size_t limit) {
+    if (count > limit)
+        Fail(file, field, "holds " + std::to_string(count) + " entries; the limit is " + std::to_string(limit));
+}
+
+/// A point of a course piece stands over one of the ground blocks of its own map or floor layout.
+bool OverGround(const std::vector<Block>& grounds, const Vec3& p) {
+    return std::any_of(grounds.begin(), grounds.end(), [&](const Block& g) {
+        return std::fabs(p.x - g.box.center.x) <= g.box.size.x * 0.5f + 0.001f &&
+               std::fabs(p.z - g.box.center.z) <= g.box.size.z * 0.5f + 0.001f;
+    });
+}
+
+void CheckLayout(const std::string& file, const std::string& at, const std::vector<Block>& grounds,
+                 const std::vector<std::pair<const char*, const std::vector<Vec3>*>>& pieces) {
+    CheckCount(file, at + ".grounds", grounds.size(), kMaxGrounds);
+    for (size_t k = 0; k < grounds.size(); ++k) {
+        const Box& b = grounds[k].box;
+        if (std::fabs(b.center.x) + b.size.x * 0.5f > kMaxCourseReach ||
+            std::fabs(b.center.z) + b.size.z * 0.5f > kMaxCourseReach)
+            Fail(file, Idx(at + ".grounds", k), "the block reaches beyond " + Num(kMaxCourseReach) +
+                                                    " from the layout's origin in x or z; a course is not that large");
+    }
+    for (const auto& [key, points] : pieces) {
+        const std::string field = at + "." + key;
+        size_t limit = std::string(key) == "trees"    ? kMaxTrees
+                       : std::string(key) == "stairs" ? kMaxStairSpots
+                       : std::string(key) == "coins"  ? kMaxCoins
+                                                      : static_cast<size_t>(LevelGenerator::kNameCount);
+        CheckCount(file, field, points->size(), limit);
+        for (size_t k = 0; k < points->size(); ++k)
+            if (!OverGround(grounds, (*points)[k]))
+                Fail(file, Idx(field, k), "x " + Num((*points)[k].x) + ", z " + Num((*points)[k].z) +
+                                              " lies off every ground block of this layout");
+    }
+}
+
+/// Sizes and placements first: everything after relies on them.
+void CheckCourseLimits(const Content& c) {
+    CheckCount("maps.json", "maps", c.maps.size(), kMaxLayouts);
+    CheckCount("floors.json", "floor2", c.floor2.size(), kMaxLayouts);
+    CheckCount("floors.json", "floor3", c.floor3.size(), kMaxLayouts);
+    CheckCount("stairs.json", "stairs", c.stairs.size(), kMaxStairTemplates);
+    CheckCount("scene.json", "objects", c.scene.objects.size(), kMaxSceneObjects);
+    for (size_t i = 0; i < c.stairs.size(); ++i)
+        CheckCount("stairs.json", Idx("stairs", i) + ".steps", c.stairs[i].steps.size(), kMaxSteps);
+    for (size_t i = 0; i < c.maps.size(); ++i) {
+        const MapDef& m = c.maps[i];
+        CheckLayout("maps.json", Idx("maps", i), m.grounds,
+                    {{"trees", &m.trees}, {"stairs", &m.stairs}, {"enemies", &m.enemies}, {"coins", &m.coins}});
+    }
+    for (const auto* list : {&c.floor2, &c.floor3})
+        for (size_t i = 0; i < list->size(); ++i) {
+            const FloorDef& f = (*list)[i];
+            CheckLayout("floors.json", Idx(list == &c.floor2 ? "floor2" : "floor3", i), f.grounds,
+                        {{"trees", &f.trees}, {"stairs", &f.stairs}});
+        }
+}
+
 void CheckContent(const Content& c) {
+    CheckCourseLimits(c);
     CheckRacers(c);
     CheckTrees(c);
     CheckMaps(c);

@@ -1,6 +1,6 @@
 #include "content/GameContent.h"
+#include "content/GameLayers.h"
 #include "content/Templates.h"
-
 #include "economy/CoinManager.h"
 #include "economy/RewardCoinManager.h"
 #include "economy/Shop.h"
@@ -34,9 +34,13 @@ using platform::GameObject;
 using platform::Scene;
 
 #ifdef STACKWOOD_CONTENT_DIR
-std::string DefaultContentDir() { return STACKWOOD_CONTENT_DIR; }
+std::string DefaultContentDir() {
+    return STACKWOOD_CONTENT_DIR;
+}
 #else
-std::string DefaultContentDir() { return "content"; }
+std::string DefaultContentDir() {
+    return "content";
+}
 #endif
 
 namespace {
@@ -84,7 +88,8 @@ std::shared_ptr<const SceneKit> MakeKit(std::shared_ptr<const Content> content) 
     kit->lost = platform::Synthesise({"lost", Waveform::Square, 330, 160, 0.6f, 0.01f, 0.25f, 0, 0.5f});
     kit->coin = platform::Synthesise({"coin", Waveform::Sine, 1320, 1760, 0.12f, 0.002f, 0.06f, 0, 0.6f});
     kit->click = platform::Synthesise({"button", Waveform::Sine, 880, -1, 0.05f, 0.002f, 0.03f, 0, 0.5f});
-    kit->rewarded = platform::Synthesise({"rewarded", Waveform::Triangle, 660, 990, 0.3f, 0.005f, 0.1f, 0, 0.6f});
+    kit->rewarded =
+        platform::Synthesise({"rewarded", Waveform::Triangle, 660, 990, 0.3f, 0.005f, 0.1f, 0, 0.6f});
     return kit;
 }
 
@@ -132,7 +137,8 @@ std::shared_ptr<const platform::AnimatorController> PopUpController() {
     AnimationClip rise;
     rise.name = "rise";
     rise.tracks.push_back({"Text", AnimatedProperty::Active, {{0, Vec3(1)}, {0.6f, Vec3(0)}}});
-    rise.tracks.push_back({"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
+    rise.tracks.push_back(
+        {"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
     c->clips = {rise};
     AnimatorLayer layer;
     layer.states = {{"hidden", "", ""}, {"rise", "rise", "popup"}};
@@ -248,10 +254,14 @@ void BuildScene(Scene& s, const SceneKit& kit) {
         objects[d.name] = o;
         for (const std::string& comp : d.components) {
             hostOf[comp] = o;
-            if (comp == "GameManager") o->AddComponent<GameManager>();
-            else if (comp == "ServicesManager") o->AddComponent<Halvarin::ServicesManager>();
-            else if (comp == "CoinManager") o->AddComponent<CoinManager>().initialCurrency = c.shop.initialCurrency;
-            else if (comp == "RewardCoinManager") o->AddComponent<RewardCoinManager>();
+            if (comp == "GameManager")
+                o->AddComponent<GameManager>();
+            else if (comp == "ServicesManager")
+                o->AddComponent<Halvarin::ServicesManager>();
+            else if (comp == "CoinManager")
+                o->AddComponent<CoinManager>().initialCurrency = c.shop.initialCurrency;
+            else if (comp == "RewardCoinManager")
+                o->AddComponent<RewardCoinManager>();
             else if (comp == "SoundManager") {
                 auto& source = o->AddComponent<platform::AudioSource>();
                 auto& sound = o->AddComponent<Halvarin::SoundManager>();
@@ -264,9 +274,12 @@ void BuildScene(Scene& s, const SceneKit& kit) {
             } else if (comp == "UIManager") {
                 if (!o->GetComponent<platform::Canvas>()) o->AddComponent<platform::Canvas>();
                 BuildSeasonBadge(s, *o, o->AddComponent<UIManager>());
-            } else if (comp == "Shop") o->AddComponent<Shop>();
-            else if (comp == "TextHolder2") BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
-            else if (comp == "LevelGenerator") o->AddComponent<LevelGenerator>();
+            } else if (comp == "Shop")
+                o->AddComponent<Shop>();
+            else if (comp == "TextHolder2")
+                BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
+            else if (comp == "LevelGenerator")
+                o->AddComponent<LevelGenerator>();
         }
         if (!d.active) o->SetActive(false);
     }
@@ -290,7 +303,8 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     gm->uIManager = ui;
 
     ui->player = pl;
-    if (auto it = hostOf.find("TextHolder2"); it != hostOf.end()) it->second->GetComponent<TextHolder2>()->playerSC = pl;
+    if (auto it = hostOf.find("TextHolder2"); it != hostOf.end())
+        it->second->GetComponent<TextHolder2>()->playerSC = pl;
     ui->levelGenerator = gen;
 
     pl->LevelGenerator = gen;
@@ -314,7 +328,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
 }  // namespace
 
 void RegisterGameScene(Scene& scene, std::shared_ptr<const Content> content) {
-    DefineLayers();
+    GameLayers::Apply();
     std::shared_ptr<const SceneKit> kit = MakeKit(std::move(content));
     scene.RegisterScene(kGameScene, [kit](Scene& s) { BuildScene(s, *kit); });
 }

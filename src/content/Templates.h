@@ -43,7 +43,4 @@ GameTemplates MakeTemplates(std::shared_ptr<const Content> content, std::shared_
 /// The player's racer, built into the scene (it is not copied).
 platform::GameObject& BuildPlayer(platform::Scene& scene, const Content& content, const SharedAssets& assets);
 
-/// Layer names the racers use.
-void DefineLayers();
-
 }  // namespace content
