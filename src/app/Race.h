@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ struct RaceSetup {
     double frameTime = 0.02;
     double timeLimit = 600;               // game seconds from the start tap, and for the start tap to come
     bool solo = false;                    // the AI racers stay where they were placed
+    bool idlePlayer = false;              // nobody touches the joystick: the AI racers race alone
+    /// Called after every frame of the race, from the start tap on: lets a caller watch the race as it runs.
+    std::function<void(platform::Scene&)> watch;
     const InputScript* replay = nullptr;  // play this input instead of the autopilot
     InputScript* record = nullptr;        // write the input of the race here
 };

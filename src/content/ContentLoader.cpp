@@ -58,11 +58,12 @@ std::vector<Block> ReadBlocks(const Reader& r, const std::string& key) {
 }
 
 MapDef ReadMap(const Reader& r) {
-    r.ExpectKeys({"name", "groundY", "grounds", "trees", "enemies", "stairs", "coins"});
+    r.ExpectKeys({"name", "groundY", "grounds", "rails", "trees", "enemies", "stairs", "coins"});
     MapDef m;
     m.name = r.String("name");
     m.groundY = r.Float("groundY");
     m.grounds = ReadBlocks(r, "grounds");
+    m.rails = ReadBlocks(r, "rails");
     m.trees = r.Points("trees");
     m.enemies = r.Points("enemies");
     if (r.Has("coins")) m.coins = r.Points("coins");
@@ -71,19 +72,20 @@ MapDef ReadMap(const Reader& r) {
 }
 
 FloorDef ReadFloor(const Reader& r) {
-    r.ExpectKeys({"name", "floorNr", "groundY", "grounds", "trees", "stairs"});
+    r.ExpectKeys({"name", "floorNr", "groundY", "grounds", "rails", "trees", "stairs"});
     FloorDef f;
     f.name = r.String("name");
     f.floorNr = r.Int("floorNr");
     f.groundY = r.Float("groundY");
     f.grounds = ReadBlocks(r, "grounds");
+    f.rails = ReadBlocks(r, "rails");
     f.trees = r.Points("trees");
     f.stairs = r.Points("stairs");
     return f;
 }
 
 StairDef ReadStair(const Reader& r) {
-    r.ExpectKeys({"name", "color", "steps", "start", "endBridge", "box", "flags", "anchors"});
+    r.ExpectKeys({"name", "color", "steps", "rail", "start", "endBridge", "box", "flags", "anchors"});
     StairDef s;
     s.name = r.String("name");
     s.color = r.Colour("color");
@@ -91,6 +93,10 @@ StairDef ReadStair(const Reader& r) {
         st.ExpectKeys({"stairNr", "visual", "trigger"});
         return StepDef{st.Int("stairNr"), st.BoxAt("visual"), st.BoxAt("trigger")};
     });
+    Reader rail = r.Child("rail");
+    rail.ExpectKeys({"height", "thickness"});
+    s.railHeight = rail.Float("height");
+    s.railThickness = rail.Float("thickness");
     s.start = r.BoxAt("start");
     s.endBridge = r.BoxAt("endBridge");
     s.box = r.BoxAt("box");

@@ -319,6 +319,16 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
         manager.StairsN.emplace_back(&Mesh(visual, platform::MeshKind::Box, step.visual.size, {look}));
         Volume(visual, Box{Vec3(0), step.visual.size}, false);
         visual.SetActive(false);  // unbuilt steps are hidden and not solid
+        // Rails on both sides of the step, from the stair's foot to above the step; solid whether the step is
+        // built or not, so that nobody leaves a stair sideways.
+        const float railTop = step.visual.center.y + step.visual.size.y * 0.5f + d.railHeight;
+        for (float side : {-1.0f, 1.0f}) {
+            const Vec3 size(d.railThickness, railTop, step.visual.size.z);
+            const Vec3 at(step.visual.center.x + side * (step.visual.size.x + d.railThickness) * 0.5f,
+                          railTop * 0.5f, step.visual.center.z);
+            SolidBlock(s, (side < 0 ? "RailL" : "RailR") + nr, &root.transform(),
+                       Block{Box{at, size}, d.color});
+        }
         GameObject& trigger = Node(s, "StepTrigger" + nr, &root.transform(), step.trigger.center);
         Volume(trigger, Box{Vec3(0), step.trigger.size}, true);
         auto& sc = trigger.AddComponent<StairLogSC>();
@@ -370,6 +380,8 @@ GameObject& BuildMap(Scene& s, const MapDef& d) {
     cfg.StairSpawnPos = d.stairs;
     for (size_t i = 0; i < d.grounds.size(); ++i)
         SolidBlock(s, "Ground" + std::to_string(i), &root.transform(), d.grounds[i]);
+    for (size_t i = 0; i < d.rails.size(); ++i)
+        SolidBlock(s, "Rail" + std::to_string(i), &root.transform(), d.rails[i]);
     for (size_t i = 0; i < d.coins.size(); ++i) BuildCoin(s, root.transform(), i, d.coins[i]);
     return root;
 }
@@ -380,6 +392,8 @@ GameObject& BuildFloor(Scene& s, const FloorDef& d) {
     cfg.FloorNr = d.floorNr;
     for (size_t i = 0; i < d.grounds.size(); ++i)
         SolidBlock(s, "Ground" + std::to_string(i), &root.transform(), d.grounds[i]);
+    for (size_t i = 0; i < d.rails.size(); ++i)
+        SolidBlock(s, "Rail" + std::to_string(i), &root.transform(), d.rails[i]);
     for (size_t i = 0; i < d.trees.size(); ++i)
         cfg.TreeSpawnFloor2Pos.emplace_back(
             Node(s, "TreePoint" + std::to_string(i), &root.transform(), d.trees[i]));
