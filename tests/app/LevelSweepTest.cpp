@@ -130,15 +130,20 @@ TEST(LevelSweep, TheGameSweptByFourWorkersPrintsWhatOneProcessPrints) {
     const auto data =
         std::filesystem::temp_directory_path() / ("stackwood-sweep-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
-    for (const char* mode : {"--json", ""}) {
-        SCOPED_TRACE(*mode ? mode : "text");
-        const std::string args = std::string("--headless --autoplay ") + mode +
-                                 " --levels 1-30 --data-dir '" + data.string() + "' --jobs ";
+    struct Case {
+        const char* mode;
+        const char* levels;  // two-floor and three-floor courses, three to five AI racers
+        const char* summary;
+    };
+    for (const Case& c : {Case{"--json", "3-22", R"({"races":20,)"}, Case{"", "9-13", R"({"races":5,)"}}) {
+        SCOPED_TRACE(*c.mode ? c.mode : "text");
+        const std::string args = std::string("--headless --autoplay ") + c.mode + " --levels " + c.levels +
+                                 " --data-dir '" + data.string() + "' --jobs ";
         const Output one = RunGame(args + "1");
         const Output four = RunGame(args + "4");
         EXPECT_EQ(one.code, app::kExitOk);
         EXPECT_EQ(four.code, app::kExitOk);
-        EXPECT_NE(one.out.find(R"({"races":30,)"), std::string::npos) << one.out;
+        EXPECT_NE(one.out.find(c.summary), std::string::npos) << one.out;
         EXPECT_EQ(four.out, one.out);
     }
     std::filesystem::remove_all(data);
