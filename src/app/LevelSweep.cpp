@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -213,8 +214,10 @@ int LevelSweep::RunInWorkers(const PlayLevel& play, int count, std::ostream& out
     std::vector<Worker> workers;
     workers.reserve(count);
     for (int i = 0; i < count; ++i) {
+        // Levels go out over a socket, so that handing one to a worker that has died fails with an error
+        // instead of a SIGPIPE; records come back over a pipe.
         int tasks[2], results[2];
-        if (::pipe(tasks) != 0) break;
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, tasks) != 0) break;
         if (::pipe(results) != 0) {
             ::close(tasks[0]);
             ::close(tasks[1]);
@@ -266,7 +269,10 @@ int LevelSweep::RunInWorkers(const PlayLevel& play, int count, std::ostream& out
         }
         if (nextToHand >= failedLevel || nextToHand >= nextToPrint + lookahead) return;
         const std::int32_t level = static_cast<std::int32_t>(nextToHand);
-        if (!WriteAll(w.tasks, &level, sizeof level)) return;  // its end of the pipe shows what happened
+        ssize_t sent = 0;
+        do sent = ::send(w.tasks, &level, sizeof level, MSG_NOSIGNAL);
+        while (sent < 0 && errno == EINTR);
+        if (sent != sizeof level) return;  // the end of its results pipe shows what happened
         w.level = level;
         ++nextToHand;
     };
