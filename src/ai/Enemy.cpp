@@ -185,9 +185,7 @@ void Enemy::GoToBridge() {
     BuildABridge = true;
 }
 
-void Enemy::TreeLogsNear(GameObject& Log) {
-    TargetPosition = Log.transform().position();
-}
+void Enemy::TreeLogsNear(GameObject& Log) { TargetPosition = Log.transform().position(); }
 
 // Contact rules.
 

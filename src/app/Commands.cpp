@@ -21,12 +21,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
 
 using namespace platform;
+namespace fs = std::filesystem;
 
 namespace app {
 namespace {
@@ -66,13 +68,22 @@ private:
 /// level, coins and skins stay as they were.
 class ScratchSave {
 public:
-    ScratchSave() : m_player(Store::SetCurrent(Store::Current().ScratchCopy())) {}
-    ~ScratchSave() { Store::SetCurrent(std::move(m_player)); }
+    ScratchSave()
+        : m_player(Store::SetCurrent(Store::Current().ScratchCopy())),
+          m_discarding(AnalyticsClient::Instance().Discarding()) {
+        // The analytics log is the player's too: a simulation reports nothing to it.
+        AnalyticsClient::Instance().SetDiscarding(true);
+    }
+    ~ScratchSave() {
+        AnalyticsClient::Instance().SetDiscarding(m_discarding);
+        Store::SetCurrent(std::move(m_player));
+    }
     ScratchSave(const ScratchSave&) = delete;
     ScratchSave& operator=(const ScratchSave&) = delete;
 
 private:
     std::unique_ptr<Store> m_player;
+    bool m_discarding;
 };
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
@@ -97,6 +108,9 @@ RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, con
     return PlayRace(scene, setup);
 }
 
+// A race of 600 s at 50 physics steps a second changes the stick at most 30000 times: about 1.5 MB of lines.
+constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
+
 int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
              std::ostream& err) {
     RaceSetup setup;
@@ -104,12 +118,19 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     setup.solo = o.solo;
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
-        std::ifstream in(o.replayPath);
         std::string error;
-        if (in)
+        std::error_code ec;
+        fs::file_status status = fs::status(o.replayPath, ec);
+        // A FIFO or a device would block the read or never end it; a script of a whole race is far smaller.
+        if (!fs::is_regular_file(status)) {
+            error = "not a regular file";
+        } else if (fs::file_size(o.replayPath, ec) > kMaxScriptBytes) {
+            error = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB; not an input script";
+        } else if (std::ifstream in(o.replayPath); in) {
             replay = InputScript::Read(in, error);
-        else
+        } else {
             error = "cannot be read";
+        }
         if (!replay) {
             err << "game: --replay " << o.replayPath << ": " << error << '\n';
             return kExitBadCommandLine;
@@ -134,10 +155,6 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         // Each race plays on its own copy of the save as it was before the sweep: a race then depends on its
         // level alone, whichever worker plays it and whatever was played before it.
         ScratchSave sweepSave;
-        // Nor are simulated races plays to count: their analytics events are dropped.
-        AnalyticsClient& analytics = AnalyticsClient::Instance();
-        const bool analyticsOn = analytics.Enabled();
-        analytics.SetEnabled(false);
         auto play = [&](int level) {
             ScratchSave raceSave;
             Store::Current().SetInt(GameManager::SAVED_LEVEL, level);
@@ -147,9 +164,7 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
             return SweptRace{r.finished, r.won, r.time, text.str()};
         };
         LevelSweep sweep(o.levels->first, o.levels->second, o.jobs.value_or(LevelSweep::DefaultJobs()));
-        const int code = sweep.Run(play, out, err);
-        analytics.SetEnabled(analyticsOn);
-        return code;
+        return sweep.Run(play, out, err);
     }
 
     Store& store = Store::Current();

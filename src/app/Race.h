@@ -21,9 +21,9 @@ namespace app {
 /// How one headless race is driven.
 struct RaceSetup {
     double frameTime = 0.02;
-    double timeLimit = 600;               // game seconds from the start tap, and for the start tap to come
-    bool solo = false;                    // the AI racers stay where they were placed
-    bool idlePlayer = false;              // nobody touches the joystick: the AI racers race alone
+    double timeLimit = 600;   // game seconds from the start tap, and for the start tap to come
+    bool solo = false;        // the AI racers stay where they were placed
+    bool idlePlayer = false;  // nobody touches the joystick: the AI racers race alone
     /// Called after every frame of the race, from the start tap on: lets a caller watch the race as it runs.
     std::function<void(platform::Scene&)> watch;
     const InputScript* replay = nullptr;  // play this input instead of the autopilot

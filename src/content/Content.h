@@ -101,9 +101,9 @@ struct StairDef {
     /// The rails along both sides of every step: how far they rise above the step and how thick they are.
     float railHeight = 0;
     float railThickness = 0;
-    Box start;      // the "Start" volume at the foot
-    Box endBridge;  // the "EndBridge" volume at the top end
-    Box box;        // the stair's own volume
+    Box start;       // the "Start" volume at the foot
+    Box endBridge;   // the "EndBridge" volume at the top end
+    Box box;         // the stair's own volume
     std::array<Vec3, 2> flags{};
     Vec3 startAnchor{0};
     Vec3 endAnchor{0};
@@ -184,7 +184,8 @@ struct SceneDef {
 struct ShopSlotDef {
     int32_t ListNr = 0;
     std::string Skin_Name;
-    Color color;
+    Color color;       // the axe head, the slot's icon
+    std::string head;  // mesh of the axe head: "Box", "Cone", "Cylinder", "Sphere" or "Capsule"
 };
 
 struct ShopDef {

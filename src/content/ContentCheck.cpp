@@ -1,6 +1,7 @@
 #include "content/ContentCheck.h"
 
 #include "content/ContentError.h"
+#include "content/Templates.h"
 #include "level/LevelGenerator.h"
 
 #include <algorithm>
@@ -27,25 +28,19 @@ std::string Num(double v) {
     return buf;
 }
 
-std::string Idx(const std::string& list, size_t i) {
-    return list + "[" + std::to_string(i) + "]";
-}
+std::string Idx(const std::string& list, size_t i) { return list + "[" + std::to_string(i) + "]"; }
 
-float Top(const Box& b) {
-    return b.center.y + b.size.y * 0.5f;
-}
+float Top(const Box& b) { return b.center.y + b.size.y * 0.5f; }
 
 /// The racer's contact volume when its feet stand at `feet`.
-Box RacerAt(const RacerDef& r, const Vec3& feet) {
-    return Moved(r.contact, feet);
-}
+Box RacerAt(const RacerDef& r, const Vec3& feet) { return Moved(r.contact, feet); }
 
 void CheckLevels(const Content& c) {
     const std::string f = "levels.json";
     if (c.levels.empty()) Fail(f, "rows", "must hold at least one row");
     if (c.stairs.size() < 4)
-        Fail("stairs.json", "stairs",
-             "holds " + std::to_string(c.stairs.size()) + " templates; the generator needs at least 4");
+        Fail("stairs.json", "stairs", "holds " + std::to_string(c.stairs.size()) +
+                                          " templates; the generator needs at least 4");
     for (size_t i = 0; i < c.levels.size(); ++i) {
         const LevelRow& r = c.levels[i];
         const std::string at = Idx("rows", i);
@@ -53,8 +48,7 @@ void CheckLevels(const Content& c) {
             Fail(f, at + "." + field, "value " + std::to_string(value) + " breaks the limit " + limit);
         };
         if (r.minLevel >= r.maxLevel)
-            bad("maxLevel", r.maxLevel,
-                "maxLevel > minLevel (" + std::to_string(r.minLevel) + "); the row covers no level");
+            bad("maxLevel", r.maxLevel, "maxLevel > minLevel (" + std::to_string(r.minLevel) + "); the row covers no level");
         if (r.mapNr < 0 || r.mapNr >= static_cast<int>(c.maps.size()))
             bad("mapNr", r.mapNr, "0 <= mapNr < number of maps (" + std::to_string(c.maps.size()) + ")");
         if (r.maxFloor2MapNr < 0 || r.maxFloor2MapNr >= static_cast<int>(c.floor2.size()))
@@ -72,8 +66,7 @@ void CheckLevels(const Content& c) {
             bad("enemyAmount", r.enemyAmount,
                 "enemyAmount <= " + std::to_string(LevelGenerator::kNameCount) + " (the name pool)");
         if (r.maxStairNr > r.enemyAmount)
-            bad("maxStairNr", r.maxStairNr,
-                "maxStairNr <= enemyAmount (" + std::to_string(r.enemyAmount) + ")");
+            bad("maxStairNr", r.maxStairNr, "maxStairNr <= enemyAmount (" + std::to_string(r.enemyAmount) + ")");
         if (r.enemyAmount > static_cast<int>(c.enemies.size()))
             bad("enemyAmount", r.enemyAmount,
                 "enemyAmount <= number of AI racer templates (" + std::to_string(c.enemies.size()) + ")");
@@ -103,9 +96,8 @@ void CheckLevels(const Content& c) {
     for (auto [lo, hi] : ranges) {
         if (hi <= covered) continue;
         if (lo > covered)
-            Fail(f, "rows",
-                 "no row covers level " + std::to_string(covered) +
-                     "; the rows must cover every level from 0 up without a gap");
+            Fail(f, "rows", "no row covers level " + std::to_string(covered) +
+                                "; the rows must cover every level from 0 up without a gap");
         covered = hi;
     }
 }
@@ -177,13 +169,12 @@ void CheckSameZ(const std::string& file, const std::string& field, const std::ve
                      "; all stairs of one floor share one foot z");
 }
 
-void CheckGround(const std::string& file, const std::string& at, float groundY,
-                 const std::vector<Block>& grounds) {
+void CheckGround(const std::string& file, const std::string& at, float groundY, const std::vector<Block>& grounds) {
     if (grounds.empty()) Fail(file, at + ".grounds", "must hold at least one ground block");
     float top = HighestTop(grounds);
     if (std::fabs(top - groundY) > 0.001f)
-        Fail(file, at + ".groundY",
-             "value " + Num(groundY) + " must equal the top of the highest ground block (" + Num(top) + ")");
+        Fail(file, at + ".groundY", "value " + Num(groundY) + " must equal the top of the highest ground block (" +
+                                        Num(top) + ")");
 }
 
 /// How far a rail must rise above the ground beyond the racer's step height.
@@ -292,18 +283,15 @@ void CheckMaps(const Content& c) {
         if (m.trees.empty()) Fail(f, at + ".trees", "must hold at least one tree");
         if (m.stairs.empty()) Fail(f, at + ".stairs", "must hold at least one stair");
         if (std::fabs(m.groundY - kTreeY) > kHeightTolerance)
-            Fail(f, at + ".groundY",
-                 "value " + Num(m.groundY) +
-                     " puts a racer standing at a tree point (y 0.446) more than 0.06 below or above it");
+            Fail(f, at + ".groundY", "value " + Num(m.groundY) + " puts a racer standing at a tree point (y 0.446) more than 0.06 below or above it");
         for (size_t k = 0; k < m.stairs.size(); ++k)
             if (std::fabs(m.stairs[k].y - m.groundY) > 0.001f)
-                Fail(f, Idx(at + ".stairs", k),
-                     "y " + Num(m.stairs[k].y) + " must equal groundY " + Num(m.groundY) +
-                         " (a stair stands on the ground)");
+                Fail(f, Idx(at + ".stairs", k), "y " + Num(m.stairs[k].y) + " must equal groundY " + Num(m.groundY) +
+                                                    " (a stair stands on the ground)");
         for (size_t k = 0; k < m.enemies.size(); ++k)
             if (std::fabs(m.enemies[k].y - m.groundY) > kHeightTolerance)
-                Fail(f, Idx(at + ".enemies", k),
-                     "y " + Num(m.enemies[k].y) + " must lie within 0.06 of groundY " + Num(m.groundY));
+                Fail(f, Idx(at + ".enemies", k), "y " + Num(m.enemies[k].y) + " must lie within 0.06 of groundY " +
+                                                     Num(m.groundY));
         CheckSameZ(f, at + ".stairs", m.stairs);
     }
 }
@@ -318,14 +306,12 @@ void CheckFloors(const Content& c, const std::vector<FloorDef>& floors, const st
         if (fl.trees.empty()) Fail(f, at + ".trees", "must hold at least one tree");
         for (size_t k = 0; k < fl.trees.size(); ++k)
             if (std::fabs(fl.trees[k].y - fl.groundY) > kHeightTolerance)
-                Fail(f, Idx(at + ".trees", k),
-                     "y " + Num(fl.trees[k].y) + " lies more than 0.06 from groundY " + Num(fl.groundY) +
-                         ", where a racer standing there has its height");
+                Fail(f, Idx(at + ".trees", k), "y " + Num(fl.trees[k].y) + " lies more than 0.06 from groundY " +
+                                                   Num(fl.groundY) + ", where a racer standing there has its height");
         for (size_t k = 0; k < fl.stairs.size(); ++k)
             if (std::fabs(fl.stairs[k].y - fl.groundY) > 0.001f)
-                Fail(f, Idx(at + ".stairs", k),
-                     "y " + Num(fl.stairs[k].y) + " must equal groundY " + Num(fl.groundY) +
-                         " (a stair stands on the ground)");
+                Fail(f, Idx(at + ".stairs", k), "y " + Num(fl.stairs[k].y) + " must equal groundY " +
+                                                    Num(fl.groundY) + " (a stair stands on the ground)");
         CheckSameZ(f, at + ".stairs", fl.stairs);
     }
     (void)c;
@@ -351,27 +337,25 @@ void CheckStairs(const Content& c) {
         for (size_t k = 0; k < s.steps.size(); ++k)
             if (s.steps[k].stairNr != static_cast<int>(k))
                 Fail(f, Idx(at + ".steps", k) + ".stairNr",
-                     "value " + std::to_string(s.steps[k].stairNr) + " must equal the step's index " +
-                         std::to_string(k));
+                     "value " + std::to_string(s.steps[k].stairNr) + " must equal the step's index " + std::to_string(k));
         const StepDef& first = s.steps.front();
         // On floor 1 a racer stops 0.1 before step 0; on the upper floors at the stair's own z.
         const float limitZ = std::min(first.visual.center.z - 0.1f, 0.0f);
         if (!Contains(s.start, s.startAnchor))
             Fail(f, at + ".anchors.start", "the foot anchor must lie inside the \"Start\" volume");
         if (s.startAnchor.z > limitZ)
-            Fail(f, at + ".anchors.start",
-                 "z " + Num(s.startAnchor.z) + " lies beyond " + Num(limitZ) +
-                     ", where a racer on the floor stops before the stair");
+            Fail(f, at + ".anchors.start", "z " + Num(s.startAnchor.z) + " lies beyond " + Num(limitZ) +
+                                               ", where a racer on the floor stops before the stair");
         if (Top(first.visual) > stepHeight)
-            Fail(f, Idx(at + ".steps", 0) + ".visual",
-                 "rise " + Num(Top(first.visual)) + " from the ground breaks the racer's step height " +
-                     Num(stepHeight));
+            Fail(f, Idx(at + ".steps", 0) + ".visual", "rise " + Num(Top(first.visual)) +
+                                                           " from the ground breaks the racer's step height " +
+                                                           Num(stepHeight));
         Vec3 onFloor{first.visual.center.x, 0, limitZ};
         if (!Overlaps(RacerAt(c.player, onFloor), first.trigger) ||
             !std::all_of(c.enemies.begin(), c.enemies.end(),
                          [&](const RacerDef& e) { return Overlaps(RacerAt(e, onFloor), first.trigger); }))
-            Fail(f, Idx(at + ".steps", 0) + ".trigger",
-                 "a racer stopped at z " + Num(limitZ) + " in front of the stair does not reach step 0");
+            Fail(f, Idx(at + ".steps", 0) + ".trigger", "a racer stopped at z " + Num(limitZ) +
+                                                            " in front of the stair does not reach step 0");
         auto standingOn = [](const StepDef& st) {
             return Vec3{st.visual.center.x, Top(st.visual), st.visual.center.z};
         };
@@ -392,29 +376,26 @@ void CheckStairs(const Content& c) {
             const StepDef& b = s.steps[k + 1];
             const std::string next = Idx(at + ".steps", k + 1);
             if (Top(b.visual) - Top(a.visual) > stepHeight)
-                Fail(f, next + ".visual",
-                     "rise " + Num(Top(b.visual) - Top(a.visual)) +
-                         " from the step below breaks the racer's step height " + Num(stepHeight));
+                Fail(f, next + ".visual", "rise " + Num(Top(b.visual) - Top(a.visual)) +
+                                              " from the step below breaks the racer's step height " + Num(stepHeight));
             if (!(b.visual.center.z > a.visual.center.z + 0.01f))
                 Fail(f, next + ".visual", "must lie more than 0.01 ahead (in z) of the step below");
             if (!allRacers(standingOn(a), b.trigger))
-                Fail(f, next + ".trigger",
-                     "a racer standing on step " + std::to_string(k) + " does not reach this step's volume");
+                Fail(f, next + ".trigger", "a racer standing on step " + std::to_string(k) +
+                                               " does not reach this step's volume");
         }
         if (!Contains(s.endBridge, s.endAnchor))
             Fail(f, at + ".anchors.end", "the top-end anchor must lie inside the \"EndBridge\" volume");
         Vec3 lastBeforeTop = s.steps.size() >= 2 ? standingOn(s.steps[s.steps.size() - 2]) : onFloor;
         if (anyRacer(lastBeforeTop, s.endBridge) || anyRacer(onFloor, s.endBridge))
-            Fail(f, at + ".endBridge",
-                 "a racer reaches the \"EndBridge\" volume before the top step is built");
+            Fail(f, at + ".endBridge", "a racer reaches the \"EndBridge\" volume before the top step is built");
     }
 }
 
 void CheckTrees(const Content& c) {
     const std::string f = "trees.json";
     if (c.trees.size() < 3)
-        Fail(f, "kinds",
-             "holds " + std::to_string(c.trees.size()) + " tree kinds; the generator draws from 3");
+        Fail(f, "kinds", "holds " + std::to_string(c.trees.size()) + " tree kinds; the generator draws from 3");
     std::set<std::string> names;
     for (size_t i = 0; i < c.trees.size(); ++i) {
         const TreeKindDef& t = c.trees[i];
@@ -422,8 +403,7 @@ void CheckTrees(const Content& c) {
         if (!names.insert(t.name).second) Fail(f, at + ".name", "\"" + t.name + "\" is used twice");
         for (size_t h = 0; h < 2; ++h)
             if (t.logHolders[h].pieces.empty())
-                Fail(f, at + ".logHolders[" + std::to_string(h) + "].pieces",
-                     "must hold at least one log piece");
+                Fail(f, at + ".logHolders[" + std::to_string(h) + "].pieces", "must hold at least one log piece");
         if (t.pieceSize.x <= 0 || t.pieceSize.y <= 0 || t.pieceSize.z <= 0)
             Fail(f, at + ".pieceSize", "every side must be above 0");
     }
@@ -432,12 +412,10 @@ void CheckTrees(const Content& c) {
 void CheckRacer(const RacerDef& r, const std::string& at, int minSlots) {
     const std::string f = "racers.json";
     if (r.stackSlots < minSlots)
-        Fail(f, at + ".stackSlots",
-             "value " + std::to_string(r.stackSlots) +
-                 " breaks the limit stackSlots >= " + std::to_string(minSlots));
+        Fail(f, at + ".stackSlots", "value " + std::to_string(r.stackSlots) + " breaks the limit stackSlots >= " +
+                                        std::to_string(minSlots));
     if (r.dropPieces < 20)
-        Fail(f, at + ".dropPieces",
-             "value " + std::to_string(r.dropPieces) + " breaks the limit dropPieces >= 20");
+        Fail(f, at + ".dropPieces", "value " + std::to_string(r.dropPieces) + " breaks the limit dropPieces >= 20");
     if (r.dropPieces > 200 || r.stackSlots > 500) Fail(f, at, "stackSlots <= 500 and dropPieces <= 200");
     if (r.speed <= 0) Fail(f, at + ".speed", "must be above 0");
     if (r.material.empty()) Fail(f, at + ".material", "must name the racer's colour material");
@@ -453,12 +431,10 @@ void CheckRacers(const Content& c) {
     auto own = [&](const RacerDef& r, const std::string& at) {
         auto [it, fresh] = owners.emplace(r.material, at);
         if (!fresh)
-            Fail(f, at + ".material",
-                 "\"" + r.material + "\" is already the colour material of " + it->second +
-                     "; every racer needs its own");
+            Fail(f, at + ".material", "\"" + r.material + "\" is already the colour material of " + it->second +
+                                          "; every racer needs its own");
         for (auto& [col, who] : colours)
-            if (std::fabs(col.r - r.color.r) + std::fabs(col.g - r.color.g) + std::fabs(col.b - r.color.b) <
-                0.05f)
+            if (std::fabs(col.r - r.color.r) + std::fabs(col.g - r.color.g) + std::fabs(col.b - r.color.b) < 0.05f)
                 Fail(f, at + ".color", "is the colour of " + who + "; every racer needs a colour of its own");
         colours.emplace_back(r.color, at);
     };
@@ -494,8 +470,8 @@ void CheckUpperFloor(const Content& c, const StairDef& below, const std::string&
     const float rise = below.nextFloorAnchor.y + fl.groundY - Top(top.visual);
     if (std::fabs(rise) > c.body.stepHeight)
         Fail("floors.json", flAt + ".groundY",
-             "placed on " + belowAt + " the floor lies " + Num(rise) +
-                 " above that stair's top step; more than the racer's step height " + Num(c.body.stepHeight));
+             "placed on " + belowAt + " the floor lies " + Num(rise) + " above that stair's top step; more than the racer's step height " +
+                 Num(c.body.stepHeight));
     const float minZ = top.visual.center.z;  // racers cannot go back behind the top step
     const float maxZ = below.nextFloorAnchor.z + fl.stairs.front().z;
     for (size_t k = 0; k < fl.trees.size(); ++k) {
@@ -503,16 +479,14 @@ void CheckUpperFloor(const Content& c, const StairDef& below, const std::string&
         if (z < minZ - 0.001f || z > maxZ + 0.001f)
             Fail("floors.json", Idx(flAt + ".trees", k),
                  "placed on " + belowAt + " the tree lies outside the racers' z-range on that floor (" +
-                     Num(minZ - below.nextFloorAnchor.z) + " to " + Num(fl.stairs.front().z) +
-                     " in the layout)");
+                     Num(minZ - below.nextFloorAnchor.z) + " to " + Num(fl.stairs.front().z) + " in the layout)");
     }
 }
 
 void CheckCourses(const Content& c) {
     std::set<Course> courses;
     for (const LevelRow& r : c.levels)
-        courses.insert(
-            {r.mapNr, r.maxFloor2MapNr, r.thirdFloor ? r.maxFloor3MapNr : -1, r.thirdFloor, r.maxStairNr});
+        courses.insert({r.mapNr, r.maxFloor2MapNr, r.thirdFloor ? r.maxFloor3MapNr : -1, r.thirdFloor, r.maxStairNr});
     const float minZ = std::max(-2.0f, c.player.minMovZ);
     for (const Course& co : courses) {
         const MapDef& map = c.maps[co.map];
@@ -523,15 +497,13 @@ void CheckCourses(const Content& c) {
             for (size_t k = 0; k < map.trees.size(); ++k)
                 if (map.trees[k].z < minZ || map.trees[k].z > maxZ)
                     Fail("maps.json", Idx(mapAt + ".trees", k),
-                         "z " + Num(map.trees[k].z) + " lies outside the racers' z-range on floor 1 (" +
-                             Num(minZ) + " to " + Num(maxZ) + " with stair template " + std::to_string(t) +
-                             ")");
+                         "z " + Num(map.trees[k].z) + " lies outside the racers' z-range on floor 1 (" + Num(minZ) + " to " +
+                             Num(maxZ) + " with stair template " + std::to_string(t) + ")");
             CheckUpperFloor(c, s, Idx("stairs", t), c.floor2[co.floor2], Idx("floor2", co.floor2));
         }
         if (co.third)
             for (int t : TemplatesFor(2, co.stairLimit))
-                CheckUpperFloor(c, c.stairs[t], Idx("stairs", t), c.floor3[co.floor3],
-                                Idx("floor3", co.floor3));
+                CheckUpperFloor(c, c.stairs[t], Idx("stairs", t), c.floor3[co.floor3], Idx("floor3", co.floor3));
     }
 }
 
@@ -547,36 +519,30 @@ void CheckSpawns(const Content& c) {
         std::vector<Standing> racers;
         racers.push_back({RacerAt(c.player, c.player.spawn), "player.spawn", "racers.json"});
         for (size_t k = 0; k < map.enemies.size() && k < c.enemies.size(); ++k)
-            racers.push_back(
-                {RacerAt(c.enemies[k], map.enemies[k]), Idx(Idx("maps", m) + ".enemies", k), "maps.json"});
+            racers.push_back({RacerAt(c.enemies[k], map.enemies[k]), Idx(Idx("maps", m) + ".enemies", k), "maps.json"});
         for (size_t a = 0; a < racers.size(); ++a) {
             for (size_t b = a + 1; b < racers.size(); ++b)
                 if (Overlaps(racers[a].box, racers[b].box))
-                    Fail(racers[b].file, racers[b].at,
-                         "the racer standing here overlaps the racer at " + racers[a].at + " (map " +
-                             std::to_string(m) + ")");
+                    Fail(racers[b].file, racers[b].at, "the racer standing here overlaps the racer at " + racers[a].at +
+                                                           " (map " + std::to_string(m) + ")");
             for (size_t t = 0; t < map.trees.size(); ++t) {
                 Vec3 p{map.trees[t].x, kTreeY, map.trees[t].z};
                 for (const TreeKindDef& kind : c.trees)
-                    if (Overlaps(racers[a].box, Moved(kind.trigger, p)) ||
-                        Overlaps(racers[a].box, Moved(kind.trunk.box, p)))
-                        Fail(racers[a].file, racers[a].at,
-                             "the racer standing here overlaps the tree at " +
-                                 Idx(Idx("maps", m) + ".trees", t));
+                    if (Overlaps(racers[a].box, Moved(kind.trigger, p)) || Overlaps(racers[a].box, Moved(kind.trunk.box, p)))
+                        Fail(racers[a].file, racers[a].at, "the racer standing here overlaps the tree at " +
+                                                               Idx(Idx("maps", m) + ".trees", t));
             }
             for (size_t s = 0; s < map.stairs.size(); ++s)
                 for (size_t t = 3; t < c.stairs.size(); ++t) {
                     const StairDef& st = c.stairs[t];
                     const Vec3 p = map.stairs[s];
                     bool hit = Overlaps(racers[a].box, Moved(st.start, p)) ||
-                               Overlaps(racers[a].box, Moved(st.endBridge, p)) ||
-                               Overlaps(racers[a].box, Moved(st.box, p));
+                               Overlaps(racers[a].box, Moved(st.endBridge, p)) || Overlaps(racers[a].box, Moved(st.box, p));
                     for (const StepDef& step : st.steps)
                         hit = hit || Overlaps(racers[a].box, Moved(step.trigger, p));
                     if (hit)
-                        Fail(racers[a].file, racers[a].at,
-                             "the racer standing here overlaps a volume of stair template " +
-                                 std::to_string(t) + " at " + Idx(Idx("maps", m) + ".stairs", s));
+                        Fail(racers[a].file, racers[a].at, "the racer standing here overlaps a volume of stair template " +
+                                                               std::to_string(t) + " at " + Idx(Idx("maps", m) + ".stairs", s));
                 }
         }
     }
@@ -584,9 +550,10 @@ void CheckSpawns(const Content& c) {
 
 void CheckScene(const Content& c) {
     const std::string f = "scene.json";
-    const std::set<std::string> known = {"GameManager",       "UIManager",       "Shop",
-                                         "TextHolder2",       "ServicesManager", "CoinManager",
-                                         "RewardCoinManager", "SoundManager",    "LevelGenerator"};
+    const std::set<std::string> known = {"GameManager", "UIManager", "Shop", "TextHolder2", "ServicesManager",
+                                         "CoinManager", "RewardCoinManager", "SoundManager", "LevelGenerator"};
+    // Optional: the start-up of the outside services, once per application.
+    const std::set<std::string> startUp = {"Analytics", "AttributionStarter"};
     const std::set<std::string> builds = {"camera", "water", "backdrop", "player"};
     std::map<std::string, size_t> byName;
     std::map<std::string, size_t> componentAt;
@@ -601,11 +568,11 @@ void CheckScene(const Content& c) {
         if (!o.build.empty()) {
             if (!builds.count(o.build))
                 Fail(f, at + ".build", "\"" + o.build + "\" is not one of camera, water, backdrop, player");
-            if (!buildAt.emplace(o.build, i).second)
-                Fail(f, at + ".build", "\"" + o.build + "\" is built twice");
+            if (!buildAt.emplace(o.build, i).second) Fail(f, at + ".build", "\"" + o.build + "\" is built twice");
         }
         for (const std::string& comp : o.components) {
-            if (!known.count(comp)) Fail(f, at + ".components", "\"" + comp + "\" is not a known component");
+            if (!known.count(comp) && !startUp.count(comp))
+                Fail(f, at + ".components", "\"" + comp + "\" is not a known component");
             if (!componentAt.emplace(comp, i).second)
                 Fail(f, at + ".components", "\"" + comp + "\" appears twice; the scene holds one of it");
         }
@@ -634,24 +601,24 @@ void CheckScene(const Content& c) {
         size_t i = componentAt.at(single);
         if (!shownAlways(i))
             Fail(f, Idx("objects", i) + ".active",
-                 std::string(single) +
-                     " must sit on an object that is never hidden (itself and its parents shown)");
+                 std::string(single) + " must sit on an object that is never hidden (itself and its parents shown)");
     }
     const size_t registry = componentAt.at("ServicesManager");
     for (const char* service : {"CoinManager", "RewardCoinManager", "SoundManager"})
         if (!under(componentAt.at(service), registry))
             Fail(f, Idx("objects", componentAt.at(service)) + ".components",
-                 std::string(service) +
-                     " must lie on the ServicesManager's object or below it, so that it survives reloads");
+                 std::string(service) + " must lie on the ServicesManager's object or below it, so that it survives reloads");
+    for (const std::string& comp : startUp)
+        if (auto it = componentAt.find(comp); it != componentAt.end() && !under(it->second, registry))
+            Fail(f, Idx("objects", it->second) + ".components",
+                 comp + " must lie on the ServicesManager's object or below it, so that it runs once per application");
     const size_t generator = componentAt.at("LevelGenerator");
     for (const char* before : {"GameManager", "UIManager", "Shop", "TextHolder2", "ServicesManager"})
         if (componentAt.at(before) >= generator)
             Fail(f, Idx("objects", generator) + ".components",
-                 std::string("the LevelGenerator must be created after the ") + before +
-                     ", which its creation step reads");
+                 std::string("the LevelGenerator must be created after the ") + before + ", which its creation step reads");
     if (buildAt.at("player") >= generator)
-        Fail(f, Idx("objects", generator) + ".components",
-             "the LevelGenerator must be created after the player");
+        Fail(f, Idx("objects", generator) + ".components", "the LevelGenerator must be created after the player");
     if (componentAt.at("GameManager") > componentAt.at("UIManager"))
         Fail(f, Idx("objects", componentAt.at("GameManager")),
              "the GameManager must be created before the UIManager, so that it starts first");
@@ -661,8 +628,8 @@ void CheckShop(const Content& c) {
     const std::string f = "shop.json";
     if (c.shop.initialCurrency < 0) Fail(f, "initialCurrency", "must not be below 0");
     if (c.shop.slots.empty()) Fail(f, "slots", "must hold at least one slot");
-    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set",
-                                            "TOTALCURRENCY", "SFX"};
+    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set", "TOTALCURRENCY", "SFX",
+                                            "Halvarin_Paid_Spin"};
     std::set<std::string> keys;
     std::set<int> numbers;
     const int n = static_cast<int>(c.shop.slots.size());
@@ -670,16 +637,20 @@ void CheckShop(const Content& c) {
         const ShopSlotDef& s = c.shop.slots[i];
         const std::string at = Idx("slots", i);
         if (s.ListNr < 1 || s.ListNr > n)
-            Fail(f, at + ".ListNr",
-                 "value " + std::to_string(s.ListNr) +
-                     " breaks the limit 1 <= ListNr <= " + std::to_string(n));
-        if (!numbers.insert(s.ListNr).second)
-            Fail(f, at + ".ListNr", "slot number " + std::to_string(s.ListNr) + " is used twice");
+            Fail(f, at + ".ListNr", "value " + std::to_string(s.ListNr) + " breaks the limit 1 <= ListNr <= " + std::to_string(n));
+        if (!numbers.insert(s.ListNr).second) Fail(f, at + ".ListNr", "slot number " + std::to_string(s.ListNr) + " is used twice");
         if (s.Skin_Name.empty()) Fail(f, at + ".Skin_Name", "must not be empty");
         if (reserved.count(s.Skin_Name))
             Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is already a store key of the game");
-        if (!keys.insert(s.Skin_Name).second)
-            Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is used by two slots");
+        if (!keys.insert(s.Skin_Name).second) Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is used by two slots");
+        if (!AxeHeadMesh(s.head))
+            Fail(f, at + ".head", "\"" + s.head + "\" is not one of Box, Cone, Cylinder, Sphere, Capsule");
+        // Every skin must look different from every other: by its head's shape or by its colour.
+        for (size_t j = 0; j < i; ++j) {
+            const ShopSlotDef& o = c.shop.slots[j];
+            if (o.head == s.head && o.color.r == s.color.r && o.color.g == s.color.g && o.color.b == s.color.b)
+                Fail(f, at + ".color", "looks like " + Idx("slots", j) + ": give it another colour or head");
+        }
     }
 }
 
@@ -697,22 +668,7 @@ bool Contains(const Box& box, const Vec3& p) {
     return true;
 }
 
-Box Moved(const Box& local, const Vec3& offset) {
-    return {local.center + offset, local.size};
-}
-
-/// After the tables: a row's stair count is its own limit, reported before the rails beside the stairs.
-void CheckAllRails(const Content& c) {
-    for (size_t i = 0; i < c.maps.size(); ++i) {
-        const MapDef& m = c.maps[i];
-        CheckRails(c, "maps.json", Idx("maps", i), m.groundY, m.grounds, m.rails, m.stairs, true);
-    }
-    for (const auto& [floors, list] : {std::pair{&c.floor2, "floor2"}, {&c.floor3, "floor3"}})
-        for (size_t i = 0; i < floors->size(); ++i) {
-            const FloorDef& fl = (*floors)[i];
-            CheckRails(c, "floors.json", Idx(list, i), fl.groundY, fl.grounds, fl.rails, fl.stairs, false);
-        }
-}
+Box Moved(const Box& local, const Vec3& offset) { return {local.center + offset, local.size}; }
 
 // How much one course may hold. Far above what a course needs, and low enough that an absurd file is refused
 // before the checks below or the level generator spend time and memory on it.
@@ -783,6 +739,19 @@ void CheckCourseLimits(const Content& c) {
             const FloorDef& f = (*list)[i];
             CheckLayout("floors.json", Idx(list == &c.floor2 ? "floor2" : "floor3", i), f.grounds,
                         {{"trees", &f.trees}, {"stairs", &f.stairs}});
+        }
+}
+
+/// After the tables: a row's stair count is its own limit, reported before the rails beside the stairs.
+void CheckAllRails(const Content& c) {
+    for (size_t i = 0; i < c.maps.size(); ++i) {
+        const MapDef& m = c.maps[i];
+        CheckRails(c, "maps.json", Idx("maps", i), m.groundY, m.grounds, m.rails, m.stairs, true);
+    }
+    for (const auto& [floors, list] : {std::pair{&c.floor2, "floor2"}, {&c.floor3, "floor3"}})
+        for (size_t i = 0; i < floors->size(); ++i) {
+            const FloorDef& fl = (*floors)[i];
+            CheckRails(c, "floors.json", Idx(list, i), fl.groundY, fl.grounds, fl.rails, fl.stairs, false);
         }
 }
 

@@ -2,6 +2,8 @@
 #include "content/GameContent.h"
 #include "content/JsonReader.h"
 
+#include <map>
+
 namespace content {
 namespace {
 
@@ -177,11 +179,22 @@ SceneObjectDef ReadSceneObject(const Reader& r) {
     return o;
 }
 
+/// Files already parsed, by file name, read in place of the files of the content folder.
+using Parsed = std::map<std::string, nlohmann::json>;
+
+const nlohmann::json& ParseContentFile(const std::string& dir, const std::string& file, const Parsed& parsed,
+                                       nlohmann::json& storage) {
+    if (auto it = parsed.find(file); it != parsed.end()) return it->second;
+    storage = Reader::ParseFile(dir, file);
+    return storage;
+}
+
 /// The list under `key`, the only key of `dir/file`.
 template <class T>
-std::vector<T> ReadListFile(const std::string& dir, const char* file, const char* key,
+std::vector<T> ReadListFile(const std::string& dir, const Parsed& parsed, const char* file, const char* key,
                             const std::function<T(const Reader&)>& read) {
-    auto json = Reader::ParseFile(dir, file);
+    nlohmann::json storage;
+    const nlohmann::json& json = ParseContentFile(dir, file, parsed, storage);
     Reader r(file, json);
     r.ExpectKeys({key});
     return r.List<T>(key, read);
@@ -191,24 +204,26 @@ std::vector<T> ReadListFile(const std::string& dir, const char* file, const char
 
 namespace {
 
-Content LoadAll(const std::string& dir) {
+Content LoadAll(const std::string& dir, const Parsed& parsed) {
     Content c;
     c.dir = dir;
-    c.levels = ReadListFile<LevelRow>(dir, "levels.json", "rows", ReadLevelRow);
-    c.bands = ReadListFile<BalanceBand>(dir, "balance.json", "bands", ReadBalanceBand);
-    c.backdrops = ReadListFile<BackdropRow>(dir, "backdrops.json", "rows", ReadBackdropRow);
-    c.maps = ReadListFile<MapDef>(dir, "maps.json", "maps", ReadMap);
+    c.levels = ReadListFile<LevelRow>(dir, parsed, "levels.json", "rows", ReadLevelRow);
+    c.bands = ReadListFile<BalanceBand>(dir, parsed, "balance.json", "bands", ReadBalanceBand);
+    c.backdrops = ReadListFile<BackdropRow>(dir, parsed, "backdrops.json", "rows", ReadBackdropRow);
+    c.maps = ReadListFile<MapDef>(dir, parsed, "maps.json", "maps", ReadMap);
     {
-        auto json = Reader::ParseFile(dir, "floors.json");
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "floors.json", parsed, storage);
         Reader r("floors.json", json);
         r.ExpectKeys({"floor2", "floor3"});
         c.floor2 = r.List<FloorDef>("floor2", ReadFloor);
         c.floor3 = r.List<FloorDef>("floor3", ReadFloor);
     }
-    c.stairs = ReadListFile<StairDef>(dir, "stairs.json", "stairs", ReadStair);
-    c.trees = ReadListFile<TreeKindDef>(dir, "trees.json", "kinds", ReadTree);
+    c.stairs = ReadListFile<StairDef>(dir, parsed, "stairs.json", "stairs", ReadStair);
+    c.trees = ReadListFile<TreeKindDef>(dir, parsed, "trees.json", "kinds", ReadTree);
     {
-        auto json = Reader::ParseFile(dir, "racers.json");
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "racers.json", parsed, storage);
         Reader r("racers.json", json);
         r.ExpectKeys({"body", "enemies", "player"});
         Reader body = r.Child("body");
@@ -218,7 +233,8 @@ Content LoadAll(const std::string& dir) {
         c.player = ReadRacer(r.Child("player"), true);
     }
     {
-        auto json = Reader::ParseFile(dir, "podium.json");
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "podium.json", parsed, storage);
         Reader r("podium.json", json);
         r.ExpectKeys({"base", "ranks"});
         c.podium.base = r.BlockAt("base");
@@ -227,7 +243,8 @@ Content LoadAll(const std::string& dir) {
         for (size_t i = 0; i < 3; ++i) c.podium.ranks[i] = ranks.Element(i).AsVector();
     }
     {
-        auto json = Reader::ParseFile(dir, "scene.json");
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "scene.json", parsed, storage);
         Reader r("scene.json", json);
         r.ExpectKeys({"testingLevel", "objects", "camera", "water", "backdrop"});
         c.scene.testingLevel = r.Int("testingLevel");
@@ -242,13 +259,14 @@ Content LoadAll(const std::string& dir) {
         c.scene.backdrop = {bd.Colour("top"), bd.Colour("mid"), bd.Colour("bot")};
     }
     {
-        auto json = Reader::ParseFile(dir, "shop.json");
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "shop.json", parsed, storage);
         Reader r("shop.json", json);
         r.ExpectKeys({"initialCurrency", "slots"});
         c.shop.initialCurrency = r.Int("initialCurrency");
         c.shop.slots = r.List<ShopSlotDef>("slots", [](const Reader& s) {
-            s.ExpectKeys({"ListNr", "Skin_Name", "color"});
-            return ShopSlotDef{s.Int("ListNr"), s.String("Skin_Name"), s.Colour("color")};
+            s.ExpectKeys({"ListNr", "Skin_Name", "color", "head"});
+            return ShopSlotDef{s.Int("ListNr"), s.String("Skin_Name"), s.Colour("color"), s.String("head")};
         });
     }
     CheckContent(c);
@@ -258,8 +276,12 @@ Content LoadAll(const std::string& dir) {
 }  // namespace
 
 Content LoadContent(const std::string& dir) {
+    return LoadContent(dir, {});
+}
+
+Content LoadContent(const std::string& dir, const std::map<std::string, nlohmann::json>& parsed) {
     try {
-        return LoadAll(dir);
+        return LoadAll(dir, parsed);
     } catch (const nlohmann::json::exception& e) {
         // The readers check every type first; this edge only keeps a slip from stopping the game unexplained.
         throw ContentError(std::string("the content folder ") + dir +

@@ -1,6 +1,9 @@
 #include "content/GameContent.h"
 #include "content/GameLayers.h"
 #include "content/Templates.h"
+
+#include "analytics/Analytics.h"
+#include "analytics/AttributionStarter.h"
 #include "economy/CoinManager.h"
 #include "economy/RewardCoinManager.h"
 #include "economy/Shop.h"
@@ -206,11 +209,7 @@ void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, Ga
         icon.SetActive(false);
         holder.SkinIcon = icon;
         shop.skinH.emplace_back(holder);
-        GameObject& model = s.CreateObject("Axe" + std::to_string(slot.ListNr), &preview.transform());
-        auto& m = model.AddComponent<platform::MeshRenderer>();
-        m.size = {0.3f, 1.6f, 0.6f};
-        m.SetMaterial(std::make_shared<platform::Material>(slot.Skin_Name, slot.color));
-        model.SetActive(false);
+        BuildAxeModel(s, slot, &preview.transform(), 3);
     }
     // Axes and AxesShop are indexed by slot number - 1, whatever the order of the slots in the content.
     shop.Axes.resize(d.slots.size());
@@ -280,6 +279,10 @@ void BuildScene(Scene& s, const SceneKit& kit) {
                 BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
             else if (comp == "LevelGenerator")
                 o->AddComponent<LevelGenerator>();
+            else if (comp == "Analytics")
+                o->AddComponent<Analytics>();
+            else if (comp == "AttributionStarter")
+                o->AddComponent<AttributionStarter>();
         }
         if (!d.active) o->SetActive(false);
     }
@@ -325,11 +328,19 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     gen->listLevelConfig = kit.levels;
 }
 
+// The kit of the content last registered, kept for the process: a run that plays every race on a fresh scene
+// builds its templates, controllers and sounds once, like the reloads of one scene do.
+std::shared_ptr<const SceneKit> KitFor(std::shared_ptr<const Content> content) {
+    static std::shared_ptr<const SceneKit> last;
+    if (!last || last->content != content) last = MakeKit(std::move(content));
+    return last;
+}
+
 }  // namespace
 
 void RegisterGameScene(Scene& scene, std::shared_ptr<const Content> content) {
     GameLayers::Apply();
-    std::shared_ptr<const SceneKit> kit = MakeKit(std::move(content));
+    std::shared_ptr<const SceneKit> kit = KitFor(std::move(content));
     scene.RegisterScene(kGameScene, [kit](Scene& s) { BuildScene(s, *kit); });
 }
 

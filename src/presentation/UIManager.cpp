@@ -62,6 +62,21 @@ void UIManager::AllowToMove() {
     }
 }
 
+namespace {
+
+/// Writes the stored coin total on `label`; without a currency store the label keeps its text.
+void ShowStoredTotal(platform::Label* label) {
+    Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance();
+    CoinManager* coins = services ? services->CoinManager() : nullptr;
+    if (label && coins) label->text = std::to_string(coins->TotalCurrency());
+}
+
+}  // namespace
+
+void UIManager::RefreshCoins() { ShowStoredTotal(coinShopText.Get()); }
+
+void UIManager::RefreshCoinsStart() { ShowStoredTotal(coinText.Get()); }
+
 void UIManager::SetSFX(bool on) {
     if (sfxOff) sfxOff->SetActive(!on);
     if (sfxOn) sfxOn->SetActive(on);

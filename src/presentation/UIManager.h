@@ -25,7 +25,10 @@ public:
     platform::Ref<LevelGenerator> levelGenerator;
 
     platform::Ref<platform::GameObject> Hud;
-    platform::Ref<platform::Label> coinText3;
+    platform::Ref<platform::Label> coinText;      // coin total on the start screen
+    platform::Ref<platform::Label> coinText2;     // coin total on the results screen
+    platform::Ref<platform::Label> coinText3;     // coin total on the HUD
+    platform::Ref<platform::Label> coinShopText;  // coin total on the shop screen
     platform::Ref<platform::GameObject> Game;
     platform::Ref<platform::GameObject> JoyStick;
     platform::Ref<platform::GameObject> Menu;
@@ -48,6 +51,10 @@ public:
     void AllowToMove();
     /// The sound markers: `sfxOff` shown exactly when the sound is off.
     void SetSFX(bool on);
+    /// The shop screen's coin label reads the stored total (after a purchase).
+    void RefreshCoins();
+    /// The start screen's coin label reads the stored total.
+    void RefreshCoinsStart();
 
     /// The season label reads "SEASON " followed by the number.
     void SetSeason(int season);

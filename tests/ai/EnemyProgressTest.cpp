@@ -88,6 +88,30 @@ TEST_F(EnemyProgressTest, TwoRacersMeetingOnAStairPassEachOther) {
     EXPECT_FALSE(up.AlreadyDown || down.AlreadyDown);
 }
 
+// Stuck halfway up its stair, a racer helped on a second time keeps to its stair: it walks back down to the
+// foot instead of leaving bridge mode where the only way on is over the side.
+TEST_F(EnemyProgressTest, ARacerStuckOnItsStairIsSentBackToTheFootAndStaysInBridgeMode) {
+    Tree({5, 0, 1.5f});
+    StairParts stair = Stair({0, 0, 5}, 4);
+    for (int k = 0; k < 2; ++k) stair.manager->StairsN[k]->gameObject().SetActive(true);
+    for (GameObject* child : stair.holder->transform().children())
+        if (child->GetComponent<StairLogSC>()) child->SetActive(false);  // no step ahead to take it on
+    Enemy& en = Released({0, 0.4f, 5.6f}, "Climber");                    // on step 1
+    Carry(en, 3);
+    en.Bridge = stair.holder;
+    en.BuildABridge = true;
+    en.IsOnBridge = true;
+    en.MaxMovZ = 5.6f;  // held where it stands: nothing ahead is reached
+    en.BridgePos = Point({0, 0, 20});
+    bool alwaysBuilding = true;
+    const bool sentBack = RunUntil(2 * Enemy::kStuckSeconds + 1, [&] {
+        alwaysBuilding = alwaysBuilding && en.BuildABridge;
+        return en.BridgePos.Get() == stair.holder->StairStartPos.Get();
+    });
+    EXPECT_TRUE(sentBack);
+    EXPECT_TRUE(alwaysBuilding);
+}
+
 TEST_F(EnemyProgressTest, ATreeThatStandsAroundItWithoutTellingItIsChoppedAfterAll) {
     TreeSC& tree = ChoppableTree({0, 0, 3});
     tree.treeH->FirstCol = true;  // claimed: walking in chops nothing

@@ -64,7 +64,7 @@ TEST(DifficultyCurve, EveryBandPlaysWithinItsTargetUpToTheNoiseOfItsSample) {
         }
 
     // Sample k is swept as "level" k + 1; each worker plays it on a fresh save, and counts no analytics.
-    AnalyticsClient::Instance().SetEnabled(false);
+    AnalyticsClient::Instance().SetDiscarding(true);
     auto play = [&](int k) {
         std::unique_ptr<Store> kept = Store::SetCurrent(Store::OpenInMemory());
         Store::Current().SetInt("Halvarin_SAVED_LEVEL", levels[k - 1]);
@@ -78,7 +78,7 @@ TEST(DifficultyCurve, EveryBandPlaysWithinItsTargetUpToTheNoiseOfItsSample) {
     std::ostringstream out, err;
     const int jobs = std::min(6, app::LevelSweep::DefaultJobs());
     app::LevelSweep(1, static_cast<int>(levels.size()), jobs).Run(play, out, err);
-    AnalyticsClient::Instance().SetEnabled(true);
+    AnalyticsClient::Instance().SetDiscarding(false);
     ASSERT_EQ(err.str(), "");
 
     std::vector<int> wins(content->bands.size()), races(content->bands.size());

@@ -20,6 +20,11 @@ TEST(Options, BadCommandLinesExitWithTwoAndAClearMessage) {
         {{"--level", "99999999999"}, "--level"},
         {{"--level"}, "--level"},
         {{"--frame-time", "0"}, "--frame-time"},
+        {{"--frame-time", "nan"}, "not a finite number"},
+        {{"--seconds", "nan"}, "not a finite number"},
+        {{"--seconds", "-nan"}, "not a finite number"},
+        {{"--seconds", "inf"}, "not a finite number"},
+        {{"--seconds", "1e999"}, "not a finite number"},
         {{"--content", "/no/such/folder"}, "/no/such/folder"},
         {{"stray"}, "stray"},
     };

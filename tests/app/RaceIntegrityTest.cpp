@@ -1,5 +1,6 @@
 #include "ai/Enemy.h"
 #include "app/Race.h"
+#include "common/ProcessStateGuard.h"
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"

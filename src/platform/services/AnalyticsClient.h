@@ -33,9 +33,10 @@ public:
     /// the events stay buffered for the next send and the failure is said once on stderr.
     bool SendNow();
 
-    /// While off, reported events are dropped and nothing is written: simulated races are no plays to count.
-    void SetEnabled(bool enabled) { m_enabled = enabled; }
-    bool Enabled() const { return m_enabled; }
+    /// While on, events are counted but go nowhere and nothing is said: simulations that leave the player's
+    /// data folder alone.
+    void SetDiscarding(bool discard) { m_discarding = discard; }
+    bool Discarding() const { return m_discarding; }
 
     /// Overrides where events go; by default `analytics.jsonl` in the current store's data folder.
     void SetOutputFile(std::filesystem::path path) { m_outputFile = std::move(path); }
@@ -43,7 +44,9 @@ public:
     std::filesystem::path OutputFile() const;
 
     const std::vector<AnalyticsEvent>& Buffered() const { return m_buffer; }
-    /// Every event that reached the file, in order, for tests that do not want to parse it.
+    /// The events that reached the file, in order, for tests that do not want to parse it: at least the last
+    /// kSentKept, so that a long run does not grow with them.
+    static constexpr std::size_t kSentKept = 4096;
     const std::vector<AnalyticsEvent>& Sent() const { return m_sent; }
 
     /// The JSON line written for `event`, without the line break.
@@ -58,7 +61,7 @@ private:
     std::vector<AnalyticsEvent> m_sent;
     std::int64_t m_nextSeq = 1;
     bool m_failureReported = false;
-    bool m_enabled = true;
+    bool m_discarding = false;
 };
 
 }  // namespace platform

@@ -258,17 +258,3 @@ TEST(AnalyticsInstanceTest, ResetGivesAFreshClientBehindTheSameReference) {
 }
 
 }  // namespace
-
-TEST_F(AnalyticsClientTest, ASwitchedOffClientDropsEventsAndWritesNothing) {
-    client.SetEnabled(false);
-    client.ReportEvent("level_start", {{"level", 3}});
-    EXPECT_TRUE(client.SendNow());
-    EXPECT_TRUE(client.Buffered().empty());
-    EXPECT_FALSE(fs::exists(file));
-
-    client.SetEnabled(true);
-    client.ReportEvent("level_finish", {{"level", 3}});
-    EXPECT_TRUE(client.SendNow());
-    ASSERT_EQ(Lines(file).size(), 1u);
-    EXPECT_NE(Lines(file)[0].find("\"seq\":1"), std::string::npos) << "a dropped event takes no number";
-}
