@@ -30,9 +30,12 @@ std::map<std::string, nlohmann::json>& RealContent() {
     return parsed;
 }
 
-// The message names the file first, or the folder for a value the readers did not expect.
+// Every refusal names the file it is about first, as "file.json: ...".
 void CheckMessage(const content::ContentError& e) {
-    if (std::string(e.what()).empty()) __builtin_trap();
+    const std::string what = e.what();
+    for (const char* file : kFiles)
+        if (what.rfind(std::string(file) + ": ", 0) == 0) return;
+    __builtin_trap();
 }
 
 }  // namespace

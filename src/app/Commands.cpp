@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include "app/DumpUi.h"
 #include "app/InputScript.h"
 #include "app/LevelSweep.h"
 #include "app/Race.h"
@@ -32,6 +33,10 @@ namespace fs = std::filesystem;
 
 namespace app {
 namespace {
+
+// The phone screen the screens are laid out for.
+constexpr float kUiScreenWidth = 540;
+constexpr float kUiScreenHeight = 960;
 
 /// Nobody listens to a run of the command line without a window. Its sounds and pulses go nowhere instead of
 /// piling up in the built-in recorders that tests read: every play kept there holds its clip's samples, and a
@@ -101,11 +106,14 @@ void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     out << ", score " << j["score"].get<int>() << ", saved level now " << j["saved_level"].get<int>() << '\n';
 }
 
+/// One race on a fresh load of the game scene, its coins claimed as a player would.
 RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, const RaceSetup& setup) {
     Scene scene;
     content::RegisterGameScene(scene, std::move(content));
     scene.LoadScene(content::kGameScene);
-    return PlayRace(scene, setup);
+    RaceResult r = PlayRace(scene, setup);
+    ClaimCoins(scene, setup, r);
+    return r;
 }
 
 // A race of 600 s at 50 physics steps a second changes the stick at most 30000 times: about 1.5 MB of lines.
@@ -116,6 +124,7 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     RaceSetup setup;
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;
     setup.solo = o.solo;
+    setup.shop = o.shop;
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
         std::string error;
@@ -189,8 +198,9 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     scene.LoadScene(content::kGameScene);
     bool allFinished = true;
     for (int i = 0; i < runs; ++i) {
-        if (i > 0) ReloadForNextRace();
+        if (i > 0) TapMainButton(scene);
         RaceResult r = PlayRace(scene, setup);
+        ClaimCoins(scene, setup, r);
         PrintRace(r, o.json, out);
         allFinished = allFinished && r.finished;
     }
@@ -217,6 +227,14 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
         if (o.dumpCourse) return content::DumpCourse(contentDir, out);
         auto content = std::make_shared<const content::Content>(content::LoadContent(contentDir));
         if (o.autoplay || !o.replayPath.empty()) return Autoplay(o, content, out, err);
+        if (o.dumpUi) {
+            Scene scene;
+            content::RegisterGameScene(scene, content);
+            scene.LoadScene(content::kGameScene);
+            Runner(scene, o.frameTime).Step();
+            out << UiTree(scene, kUiScreenWidth, kUiScreenHeight).dump() << '\n';
+            return kExitOk;
+        }
 
         // A plain headless run: the game scene at its start menu for the given game time.
         Scene scene;

@@ -28,10 +28,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_flag("--headless", o.headless, "Run without a window (the only mode of this build)");
     cli.add_flag("--dump-course", o.dumpCourse,
                  "Build the course of the saved level, print it as one JSON object and exit");
+    cli.add_flag("--dump-ui", o.dumpUi,
+                 "Build the scene of the saved level, run its first frame, print the UI tree as one JSON object "
+                 "and exit");
     cli.add_flag("--autoplay", o.autoplay,
                  "Play whole races with the autopilot at the joystick and print the results");
     cli.add_flag("--json", o.json, "Print the results of each race as one JSON object per line");
     cli.add_flag("--solo", o.solo, "With --autoplay: the AI racers stay where they were placed");
+    cli.add_flag("--shop", o.shop,
+                 "With --races: at each start screen, buy skins while the stored coins cover the price");
     cli.add_option("--record", o.recordPath, "With --autoplay: write the input of the race to FILE")
         ->type_name("FILE");
     cli.add_option(
@@ -113,6 +118,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (o.dumpCourse && (o.autoplay || !o.replayPath.empty()))
         return badLine(
             "--dump-course prints the course and exits; it does not go with --autoplay or --replay");
+    if (o.shop && !o.races)
+        return badLine("--shop goes with --autoplay --races");
+    if (o.dumpUi && (o.dumpCourse || o.autoplay || !o.replayPath.empty()))
+        return badLine(
+            "--dump-ui prints the screens and exits; it does not go with --dump-course, --autoplay or "
+            "--replay");
     o.frameTimeSet = frameOpt->count() > 0;
     r.options = o;
     return r;

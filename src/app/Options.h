@@ -9,9 +9,11 @@ namespace app {
 struct Options {
     bool headless = false;
     bool dumpCourse = false;
+    bool dumpUi = false;
     bool autoplay = false;
     bool json = false;
     bool solo = false;
+    bool shop = false;
     std::string recordPath;
     std::string replayPath;
     std::optional<std::pair<int, int>> levels;  // --levels A-B

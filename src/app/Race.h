@@ -24,6 +24,7 @@ struct RaceSetup {
     double timeLimit = 600;   // game seconds from the start tap, and for the start tap to come
     bool solo = false;        // the AI racers stay where they were placed
     bool idlePlayer = false;  // nobody touches the joystick: the AI racers race alone
+    bool shop = false;        // at the start screen, buy skins while the stored total covers the price
     /// Called after every frame of the race, from the start tap on: lets a caller watch the race as it runs.
     std::function<void(platform::Scene&)> watch;
     const InputScript* replay = nullptr;  // play this input instead of the autopilot
@@ -50,5 +51,18 @@ RaceResult PlayRace(platform::Scene& scene, const RaceSetup& setup);
 
 /// Makes the loaded scene load the game scene again, as the results screen's main button does.
 void ReloadForNextRace();
+
+/// Taps, through the pointer path on a 540 x 960 screen, the middle of the front-most shown button bound to
+/// `operation` ("UIManager.StartGame"). Returns whether a button ran; false when none is shown or another
+/// covers it.
+bool TapButton(platform::Scene& scene, const std::string& operation);
+
+/// After a game over, as a player: taps claim on the results screen and runs frames until the coin transfers
+/// are over. Then adds "coins_total" (the stored total) and "skins_owned" to the result.
+void ClaimCoins(platform::Scene& scene, const RaceSetup& setup, RaceResult& result);
+
+/// Taps the results screen's main button (COLLECT or RETRY), which reloads the game scene; a race that did
+/// not finish has no results screen, and then the scene is reloaded directly.
+void TapMainButton(platform::Scene& scene);
 
 }  // namespace app

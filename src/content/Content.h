@@ -1,4 +1,6 @@
 #pragma once
+#include "content/ScreensContent.h"
+
 #include "platform/core/Math.h"
 
 #include <array>
@@ -210,6 +212,7 @@ struct Content {
     PodiumDef podium;
     SceneDef scene;
     ShopDef shop;
+    ScreensDef screens;
 };
 
 /// The floor-1 trees stand at this height whatever their spawn entry says.

@@ -1,6 +1,7 @@
 #include "content/ContentCheck.h"
 #include "content/GameContent.h"
 #include "content/JsonReader.h"
+#include "content/ScreensReader.h"
 
 #include <map>
 
@@ -270,6 +271,7 @@ Content LoadAll(const std::string& dir, const Parsed& parsed) {
         });
     }
     CheckContent(c);
+    c.screens = ReadScreens(dir, c);
     return c;
 }
 

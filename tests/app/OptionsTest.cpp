@@ -27,6 +27,9 @@ TEST(Options, BadCommandLinesExitWithTwoAndAClearMessage) {
         {{"--seconds", "1e999"}, "not a finite number"},
         {{"--content", "/no/such/folder"}, "/no/such/folder"},
         {{"stray"}, "stray"},
+        {{"--autoplay", "--shop"}, "--shop"},
+        {{"--dump-ui", "--autoplay"}, "--dump-ui"},
+        {{"--dump-ui", "--dump-course"}, "--dump-ui"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
