@@ -3,7 +3,7 @@
 #include "app/InputScript.h"
 #include "app/Race.h"
 #include "app/Runner.h"
-
+#include "app/WindowFront.h"
 #include "content/DumpCourse.h"
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
@@ -20,7 +20,6 @@ using namespace platform;
 
 namespace app {
 namespace {
-
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     if (json) {
@@ -45,8 +44,9 @@ RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, con
 }
 
 int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, WindowFront* window) {
     RaceSetup setup;
+    if (window) setup.afterFrame = [window](Scene& s) { return window->AfterFrame(s); };
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;
     setup.solo = o.solo;
     Store& store = Store::Current();
@@ -55,8 +55,10 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     if (!o.replayPath.empty()) {
         std::ifstream in(o.replayPath);
         std::string error;
-        if (in) replay = InputScript::Read(in, error);
-        else error = "cannot be read";
+        if (in)
+            replay = InputScript::Read(in, error);
+        else
+            error = "cannot be read";
         if (!replay) {
             err << "game: --replay " << o.replayPath << ": " << error << '\n';
             return kExitBadCommandLine;
@@ -65,7 +67,9 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         setup.frameTime = replay->frameTime;
         setup.solo = replay->solo;
         setup.replay = &*replay;
+        if (window) window->SetStep(setup.frameTime);
         RaceResult r = RaceOnFreshScene(content, setup);
+        if (r.interrupted) return kExitOk;
         PrintRace(r, o.json, out);
         return r.finished ? kExitOk : kExitRaceUnfinished;
     }
@@ -76,11 +80,15 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         for (int64_t level = o.levels->first; level <= o.levels->second; ++level) {
             store.SetInt(GameManager::SAVED_LEVEL, static_cast<int>(level));
             RaceResult r = RaceOnFreshScene(content, setup);
+            if (r.interrupted) return kExitOk;
             PrintRace(r, o.json, out);
             ++races;
-            if (!r.finished) ++unfinished;
-            else if (r.won) ++playerWins;
-            else ++aiWins;
+            if (!r.finished)
+                ++unfinished;
+            else if (r.won)
+                ++playerWins;
+            else
+                ++aiWins;
             if (r.finished) times.push_back(r.time);
         }
         std::sort(times.begin(), times.end());
@@ -113,6 +121,7 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     for (int i = 0; i < runs; ++i) {
         if (i > 0) ReloadForNextRace();
         RaceResult r = PlayRace(scene, setup);
+        if (r.interrupted) break;
         PrintRace(r, o.json, out);
         allFinished = allFinished && r.finished;
     }
@@ -128,6 +137,30 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     return allFinished ? kExitOk : kExitRaceUnfinished;
 }
 
+/// The game in its window: played by hand, or watched while the autopilot or a replay holds the stick.
+int RunInWindow(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
+                std::ostream& err) {
+    std::string error;
+    std::unique_ptr<WindowFront> window = WindowFront::Open(o, error);
+    if (!window) {
+        err << "game: " << error
+            << "\ngame: no window can be opened here; to play without one, run "
+               "'game --headless --autoplay'\n";
+        return kExitBadCommandLine;
+    }
+    int code = kExitOk;
+    if (o.autoplay || !o.replayPath.empty()) {
+        code = Autoplay(o, content, out, err, window.get());
+    } else {
+        Scene scene;
+        content::RegisterGameScene(scene, content);
+        scene.LoadScene(content::kGameScene);
+        window->Play(scene);
+    }
+    int finished = window->Finish(out, err);
+    return code != kExitOk ? code : finished;
+}
+
 }  // namespace
 
 int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
@@ -137,7 +170,8 @@ int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
     try {
         if (o.dumpCourse) return content::DumpCourse(contentDir, out);
         auto content = std::make_shared<const content::Content>(content::LoadContent(contentDir));
-        if (o.autoplay || !o.replayPath.empty()) return Autoplay(o, content, out, err);
+        if (!o.headless && !o.dumpCourse) return RunInWindow(o, content, out, err);
+        if (o.autoplay || !o.replayPath.empty()) return Autoplay(o, content, out, err, nullptr);
 
         // A plain headless run: the game scene at its start menu for the given game time.
         Scene scene;

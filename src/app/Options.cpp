@@ -9,7 +9,7 @@ namespace app {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options o;
     CLI::App cli{"Stackwood: chop trees, carry the logs, build the stairs and race to the podium.", "game"};
-    cli.add_flag("--headless", o.headless, "Run without a window (the only mode of this build)");
+    cli.add_flag("--headless", o.headless, "Run without a window (the window opens by default)");
     cli.add_flag("--dump-course", o.dumpCourse,
                  "Build the course of the saved level, print it as one JSON object and exit");
     cli.add_flag("--autoplay", o.autoplay,
@@ -18,28 +18,39 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_flag("--solo", o.solo, "With --autoplay: the AI racers stay where they were placed");
     cli.add_option("--record", o.recordPath, "With --autoplay: write the input of the race to FILE")
         ->type_name("FILE");
-    cli.add_option("--replay", o.replayPath, "Play the input written by --record again, headless")
+    cli.add_option("--replay", o.replayPath, "Play the input written by --record again")
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     std::string levels;
-    auto* levelsOpt = cli.add_option("--levels", levels, "With --autoplay: one fresh race on each level A to B")
-                          ->type_name("A-B");
+    auto* levelsOpt =
+        cli.add_option("--levels", levels, "With --autoplay: one fresh race on each level A to B")
+            ->type_name("A-B");
     cli.add_option("--races", o.races, "With --autoplay: K consecutive runs of one game from the saved level")
         ->check(CLI::Range(1, 1000000))
         ->type_name("K");
     cli.add_option("--level", o.level, "Store N as the saved level before the first run (1 or more)")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()))
         ->type_name("N");
-    cli.add_option("--data-dir", o.dataDir, "Folder of the save file and the analytics log")->type_name("DIR");
+    cli.add_option("--data-dir", o.dataDir, "Folder of the save file and the analytics log")
+        ->type_name("DIR");
     cli.add_option("--content", o.contentDir, "Folder of the authored content")
         ->check(CLI::ExistingDirectory)
         ->type_name("DIR");
     cli.add_option("--seconds", o.seconds, "Game time a plain headless run lasts")
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
-    auto* frameOpt = cli.add_option("--frame-time", o.frameTime, "Fixed frame time of a headless run, in seconds")
-                         ->check(CLI::Range(0.001, 0.25))
-                         ->capture_default_str();
+    auto* frameOpt =
+        cli.add_option("--frame-time", o.frameTime, "Fixed frame time of a headless run, in seconds")
+            ->check(CLI::Range(0.001, 0.25))
+            ->capture_default_str();
+    cli.add_option("--screenshot", o.screenshotPath,
+                   "In the window: write the last frame as a PNG FILE and exit")
+        ->type_name("FILE");
+    cli.add_option("--frames", o.frames,
+                   "In the window: draw N frames, then exit (60 per second of game time)")
+        ->check(CLI::Range(1, 100000000))
+        ->type_name("N");
+    cli.add_flag("--stats", o.stats, "In the window: print the frame statistics as one JSON line at exit");
     cli.get_option("--replay")->excludes("--record")->excludes("--levels")->excludes("--races");
     cli.get_option("--levels")->excludes("--races")->excludes("--record");
     cli.get_option("--races")->excludes("--record");
@@ -72,10 +83,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return badLine("--levels: '" + levels + "' is not a range A-B of levels with 1 <= A <= B");
         o.levels = std::make_pair(a, b);
     }
-    if ((o.levels || o.races || !o.recordPath.empty() || o.solo || o.json) && !o.autoplay && o.replayPath.empty())
+    if ((o.levels || o.races || !o.recordPath.empty() || o.solo || o.json) && !o.autoplay &&
+        o.replayPath.empty())
         return badLine("--levels, --races, --record, --solo and --json go with --autoplay");
     if (o.dumpCourse && (o.autoplay || !o.replayPath.empty()))
-        return badLine("--dump-course prints the course and exits; it does not go with --autoplay or --replay");
+        return badLine(
+            "--dump-course prints the course and exits; it does not go with --autoplay or --replay");
+    if (o.headless && (!o.screenshotPath.empty() || o.frames || o.stats))
+        return badLine(
+            "--screenshot, --frames and --stats are for the window; they do not go with --headless");
     o.frameTimeSet = frameOpt->count() > 0;
     r.options = o;
     return r;

@@ -1,9 +1,8 @@
 #include "app/Race.h"
 
+#include "ai/Enemy.h"
 #include "app/Autopilot.h"
 #include "app/Runner.h"
-
-#include "ai/Enemy.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
 #include "level/NameHolder.h"
@@ -26,7 +25,9 @@ namespace {
 constexpr const char* kStartButton = "StartGame";
 constexpr const char* kReloadButton = "Reload";
 
-std::string NameOf(const Enemy& e) { return e.nameH ? e.nameH->NameString : e.gameObject().name; }
+std::string NameOf(const Enemy& e) {
+    return e.nameH ? e.nameH->NameString : e.gameObject().name;
+}
 
 /// Placed on a podium place: the place's spot on the ground, whatever height the racer's body settled at.
 bool StandsOn(const GameObject& racer, const Ref<GameObject>& place) {
@@ -121,6 +122,10 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
             press(kStartButton, frame);
         }
         runner.Step();
+        if (setup.afterFrame && !setup.afterFrame(scene)) {
+            result.interrupted = true;
+            break;
+        }
 
         GameManager* gm = gmRef.Get();
         FinishSC* podium = Singleton<FinishSC>::Instance();
@@ -163,7 +168,8 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
         if (!places.empty()) winner = places[0];
     }
     j["winner"] = winner;
-    j["time_s"] = result.finished ? RoundSeconds(result.time) : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
+    j["time_s"] = result.finished ? RoundSeconds(result.time)
+                                  : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
     j["score"] = player ? player->Score : 0;
     j["player"] = player ? StatsJson(player->stats, player->Floor) : ordered_json::object();
     ordered_json list = ordered_json::array();
@@ -186,6 +192,8 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     return result;
 }
 
-void ReloadForNextRace() { Press(kReloadButton); }
+void ReloadForNextRace() {
+    Press(kReloadButton);
+}
 
 }  // namespace app
