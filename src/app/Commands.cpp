@@ -4,6 +4,7 @@
 #include "app/Race.h"
 #include "app/Runner.h"
 #include "app/WindowFront.h"
+
 #include "content/DumpCourse.h"
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
@@ -20,6 +21,7 @@ using namespace platform;
 
 namespace app {
 namespace {
+
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     if (json) {
@@ -55,10 +57,8 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     if (!o.replayPath.empty()) {
         std::ifstream in(o.replayPath);
         std::string error;
-        if (in)
-            replay = InputScript::Read(in, error);
-        else
-            error = "cannot be read";
+        if (in) replay = InputScript::Read(in, error);
+        else error = "cannot be read";
         if (!replay) {
             err << "game: --replay " << o.replayPath << ": " << error << '\n';
             return kExitBadCommandLine;
@@ -83,12 +83,9 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
             if (r.interrupted) return kExitOk;
             PrintRace(r, o.json, out);
             ++races;
-            if (!r.finished)
-                ++unfinished;
-            else if (r.won)
-                ++playerWins;
-            else
-                ++aiWins;
+            if (!r.finished) ++unfinished;
+            else if (r.won) ++playerWins;
+            else ++aiWins;
             if (r.finished) times.push_back(r.time);
         }
         std::sort(times.begin(), times.end());
@@ -143,9 +140,8 @@ int RunInWindow(const Options& o, std::shared_ptr<const content::Content> conten
     std::string error;
     std::unique_ptr<WindowFront> window = WindowFront::Open(o, error);
     if (!window) {
-        err << "game: " << error
-            << "\ngame: no window can be opened here; to play without one, run "
-               "'game --headless --autoplay'\n";
+        err << "game: " << error << "\ngame: no window can be opened here; to play without one, run "
+            << "'game --headless --autoplay'\n";
         return kExitBadCommandLine;
     }
     int code = kExitOk;

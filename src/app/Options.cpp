@@ -22,32 +22,27 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     std::string levels;
-    auto* levelsOpt =
-        cli.add_option("--levels", levels, "With --autoplay: one fresh race on each level A to B")
-            ->type_name("A-B");
+    auto* levelsOpt = cli.add_option("--levels", levels, "With --autoplay: one fresh race on each level A to B")
+                          ->type_name("A-B");
     cli.add_option("--races", o.races, "With --autoplay: K consecutive runs of one game from the saved level")
         ->check(CLI::Range(1, 1000000))
         ->type_name("K");
     cli.add_option("--level", o.level, "Store N as the saved level before the first run (1 or more)")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()))
         ->type_name("N");
-    cli.add_option("--data-dir", o.dataDir, "Folder of the save file and the analytics log")
-        ->type_name("DIR");
+    cli.add_option("--data-dir", o.dataDir, "Folder of the save file and the analytics log")->type_name("DIR");
     cli.add_option("--content", o.contentDir, "Folder of the authored content")
         ->check(CLI::ExistingDirectory)
         ->type_name("DIR");
     cli.add_option("--seconds", o.seconds, "Game time a plain headless run lasts")
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
-    auto* frameOpt =
-        cli.add_option("--frame-time", o.frameTime, "Fixed frame time of a headless run, in seconds")
-            ->check(CLI::Range(0.001, 0.25))
-            ->capture_default_str();
-    cli.add_option("--screenshot", o.screenshotPath,
-                   "In the window: write the last frame as a PNG FILE and exit")
+    auto* frameOpt = cli.add_option("--frame-time", o.frameTime, "Fixed frame time of a headless run, in seconds")
+                         ->check(CLI::Range(0.001, 0.25))
+                         ->capture_default_str();
+    cli.add_option("--screenshot", o.screenshotPath, "In the window: write the last frame as PNG to FILE and exit")
         ->type_name("FILE");
-    cli.add_option("--frames", o.frames,
-                   "In the window: draw N frames, then exit (60 per second of game time)")
+    cli.add_option("--frames", o.frames, "In the window: draw N frames (60 a second of game time), then exit")
         ->check(CLI::Range(1, 100000000))
         ->type_name("N");
     cli.add_flag("--stats", o.stats, "In the window: print the frame statistics as one JSON line at exit");
@@ -83,15 +78,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return badLine("--levels: '" + levels + "' is not a range A-B of levels with 1 <= A <= B");
         o.levels = std::make_pair(a, b);
     }
-    if ((o.levels || o.races || !o.recordPath.empty() || o.solo || o.json) && !o.autoplay &&
-        o.replayPath.empty())
+    if ((o.levels || o.races || !o.recordPath.empty() || o.solo || o.json) && !o.autoplay && o.replayPath.empty())
         return badLine("--levels, --races, --record, --solo and --json go with --autoplay");
     if (o.dumpCourse && (o.autoplay || !o.replayPath.empty()))
-        return badLine(
-            "--dump-course prints the course and exits; it does not go with --autoplay or --replay");
+        return badLine("--dump-course prints the course and exits; it does not go with --autoplay or --replay");
     if (o.headless && (!o.screenshotPath.empty() || o.frames || o.stats))
-        return badLine(
-            "--screenshot, --frames and --stats are for the window; they do not go with --headless");
+        return badLine("--screenshot, --frames and --stats are for the window; they do not go with --headless");
     o.frameTimeSet = frameOpt->count() > 0;
     r.options = o;
     return r;

@@ -16,13 +16,13 @@ struct Options {
     std::string replayPath;
     std::optional<std::pair<int, int>> levels;  // --levels A-B
     std::optional<int> races;                   // --races K
-    std::optional<int> level;                   // stored as the saved level before the first run
-    std::string dataDir;                        // empty: the user's data folder
-    std::string contentDir;                     // empty: the content folder of the build
-    double seconds = 10.0;                      // game time of a plain headless run
+    std::optional<int> level;      // stored as the saved level before the first run
+    std::string dataDir;           // empty: the user's data folder
+    std::string contentDir;        // empty: the content folder of the build
+    double seconds = 10.0;         // game time of a plain headless run
     double frameTime = 1.0 / 60.0;
     bool frameTimeSet = false;
-    std::string screenshotPath;  // in the window: write the last of `frames` frames as PNG and exit
+    std::string screenshotPath;  // in the window: write the last drawn frame as PNG and exit
     std::optional<int> frames;   // in the window: frames to draw before exiting
     bool stats = false;          // in the window: print the frame statistics as JSON at exit
 };

@@ -1,8 +1,9 @@
 #include "app/Race.h"
 
-#include "ai/Enemy.h"
 #include "app/Autopilot.h"
 #include "app/Runner.h"
+
+#include "ai/Enemy.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
 #include "level/NameHolder.h"
@@ -25,9 +26,7 @@ namespace {
 constexpr const char* kStartButton = "StartGame";
 constexpr const char* kReloadButton = "Reload";
 
-std::string NameOf(const Enemy& e) {
-    return e.nameH ? e.nameH->NameString : e.gameObject().name;
-}
+std::string NameOf(const Enemy& e) { return e.nameH ? e.nameH->NameString : e.gameObject().name; }
 
 /// Placed on a podium place: the place's spot on the ground, whatever height the racer's body settled at.
 bool StandsOn(const GameObject& racer, const Ref<GameObject>& place) {
@@ -168,8 +167,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
         if (!places.empty()) winner = places[0];
     }
     j["winner"] = winner;
-    j["time_s"] = result.finished ? RoundSeconds(result.time)
-                                  : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
+    j["time_s"] = result.finished ? RoundSeconds(result.time) : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
     j["score"] = player ? player->Score : 0;
     j["player"] = player ? StatsJson(player->stats, player->Floor) : ordered_json::object();
     ordered_json list = ordered_json::array();
@@ -192,8 +190,6 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     return result;
 }
 
-void ReloadForNextRace() {
-    Press(kReloadButton);
-}
+void ReloadForNextRace() { Press(kReloadButton); }
 
 }  // namespace app
