@@ -24,6 +24,16 @@ std::unique_ptr<Window> Window::Open(const Settings& settings, std::string& erro
         SDL_Quit();
         return nullptr;
     }
+    // Without a display SDL falls back to drawing off screen, where nobody would see the game: that counts
+    // as no display unless asked for by name (SDL_VIDEODRIVER=offscreen).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        error = "no display can be opened (no X11 or Wayland display is set)";
+        SDL_Quit();
+        return nullptr;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
