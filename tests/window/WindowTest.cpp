@@ -78,8 +78,9 @@ protected:
     }
     void SetUp() override {
 #ifdef STACKWOOD_SANITIZED
-        // Mesa's software GL is not built with the sanitizers: its driver allocations are reported as
-        // leaks at exit and its JIT code trips them, so the window runs only in the plain build.
+        // Mesa's GL driver is loaded and unloaded at run time and not built with the sanitizers; the
+        // allocations it leaves are reported as leaks at exit (about 1 KB from unknown modules for a
+        // ten-frame run), which fails the game there. The window runs in the plain build only.
         GTEST_SKIP() << "the window is tested in the build without sanitizers";
 #endif
         ASSERT_FALSE(s_display.empty()) << "Xvfb did not start (scripts/install-deps installs it)";

@@ -35,32 +35,39 @@ layout(location = 2) in vec4 aM1;
 layout(location = 3) in vec4 aM2;
 layout(location = 4) in vec4 aM3;
 layout(location = 5) in vec4 aColor;
+layout(location = 6) in vec3 aNormal;
 uniform mat4 uViewProj;
-out vec3 vWorld;
-out vec3 vLocal;
-out vec4 vColor;
-void main() {
-    vec4 w = mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vLocal = aPos;
-    vColor = aColor;
-    gl_Position = uViewProj * w;
-}
-)";
-
-// Flat shading: the face normal comes from the screen slopes of the world position, so no mesh needs
-// per-face normals and non-uniform scales stay right.
-const char* kMeshFragment = R"(#version 330 core
-precision highp float;
-in vec3 vWorld;
-in vec3 vLocal;
-in vec4 vColor;
 uniform int uMode;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
-uniform vec3 uEye;
+out vec3 vLocal;
+flat out vec4 vColor;
+void main() {
+    mat4 m = mat4(aM0, aM1, aM2, aM3);
+    // Normals go through the inverse transpose of rotation times scale: the rotation of n / scale^2.
+    vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
+    vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
+    vec3 c = aColor.rgb;
+    if (uMode == 0 || uMode == 2) {
+        float sun = max(dot(n, uSunDir), 0.0);
+        vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
+        c = c * (ambient * 0.55 + uSunColor * sun * 0.7);
+    }
+    vColor = vec4(c, aColor.a);
+    vLocal = aPos;
+    gl_Position = uViewProj * (m * vec4(aPos, 1.0));
+}
+)";
+
+// Faces are lit once per face (every vertex of a triangle carries the face's normal), so a pixel only
+// takes its face's colour.
+const char* kMeshFragment = R"(#version 330 core
+precision highp float;
+in vec3 vLocal;
+flat in vec4 vColor;
+uniform int uMode;
 out vec4 oColor;
 void main() {
     if (uMode == 3) {
@@ -68,15 +75,7 @@ void main() {
         oColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.25, 1.0, d)));
         return;
     }
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    if (dot(n, uEye - vWorld) < 0.0) n = -n;
-    vec3 c = vColor.rgb;
-    if (uMode != 1) {
-        float sun = max(dot(n, uSunDir), 0.0);
-        vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-        c = c * (ambient * 0.55 + uSunColor * sun * 0.7);
-    }
-    oColor = vec4(c, vColor.a);
+    oColor = vColor;
 }
 )";
 
@@ -191,7 +190,7 @@ out float vT;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vT = p.y * 0.5 + 0.5;
-    gl_Position = vec4(p, 0.999, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -367,6 +366,24 @@ GlRenderer::Mesh& GlRenderer::MeshFor(int kind, float capRatio, int& id) {
     auto it = m_meshes.find(id);
     if (it != m_meshes.end()) return it->second;
     MeshData data = GenerateMesh(static_cast<MeshKind>(kind), capRatio);
+    // Each triangle gets its own three vertices with the face's outward normal: flat shading. The shapes are
+    // convex around their centre, so outward is away from it; a plane faces +y.
+    std::vector<Vec3> vertices;
+    vertices.reserve(data.indices.size() * 2);
+    for (size_t t = 0; t + 2 < data.indices.size(); t += 3) {
+        Vec3 a = data.positions[data.indices[t]], b = data.positions[data.indices[t + 1]],
+             c = data.positions[data.indices[t + 2]];
+        Vec3 n = glm::cross(b - a, c - a);
+        float len = glm::length(n);
+        n = len > 0 ? n / len : Vec3(0, 1, 0);
+        float side = glm::dot(n, (a + b + c) / 3.0f);
+        if (std::fabs(side) < 1e-4f)
+            n = Vec3(0, 1, 0);
+        else if (side < 0)
+            n = -n;
+        for (const Vec3& p : {a, b, c}) vertices.insert(vertices.end(), {p, n});
+    }
+    for (uint32_t i = 0; i < data.indices.size(); ++i) data.indices[i] = i;
     Mesh m;
     m.bodyCount = data.bodyIndexCount;
     m.totalCount = static_cast<uint32_t>(data.indices.size());
@@ -375,10 +392,12 @@ GlRenderer::Mesh& GlRenderer::MeshFor(int kind, float capRatio, int& id) {
     glGenBuffers(1, &m.ebo);
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.positions.size() * sizeof(Vec3)),
-                 data.positions.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vec3)), vertices.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), nullptr);
+    glEnableVertexAttribArray(6);
+    glVertexAttribPointer(6, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), reinterpret_cast<void*>(sizeof(Vec3)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
@@ -424,7 +443,10 @@ GlRenderer::Pose GlRenderer::PoseOf(const void* object, uint64_t key, float alph
 }
 
 void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough) {
-    for (const auto& [key, list] : batches) {
+    // Rounded shapes (racers, trees, logs) before boxes (floors, steps): what stands in front goes first, so
+    // the floors behind it are not shaded for nothing.
+    for (auto it = batches.rbegin(); it != batches.rend(); ++it) {
+        const auto& [key, list] = *it;
         if (list.empty() || (key.mode == 2) != seeThrough || key.mode == 3) continue;
         Mesh& mesh = m_meshes.at(key.mesh);
         glUniform1i(glGetUniformLocation(m_meshProgram, "uMode"), key.mode);
@@ -451,8 +473,6 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     glDepthMask(GL_TRUE);
     Camera* camera = Camera::Main(scene);
     Color clear = camera ? camera->backgroundColor : Color{0.2f, 0.22f, 0.28f, 1};
-    glClearColor(clear.r, clear.g, clear.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // Gather the shown renderers; the backdrop material paints the whole background.
     std::map<BatchKey, std::vector<Instance>> batches;
@@ -526,10 +546,14 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         }
     }
 
-    if (backdrop) {
-        m_sky = Rgb(backdrop->GetColor("_ColorTop"));
-        m_ground = Rgb(backdrop->GetColor("_ColorBot"));
-        glDisable(GL_DEPTH_TEST);
+    // The backdrop goes behind everything, drawn after the opaque meshes so that only the pixels they left
+    // uncovered are shaded.
+    auto drawBackdrop = [&] {
+        if (!backdrop) return;
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
         glUseProgram(m_gradientProgram);
         glUniform3fv(glGetUniformLocation(m_gradientProgram, "uTop"), 1, glm::value_ptr(m_sky));
         glUniform3fv(glGetUniformLocation(m_gradientProgram, "uMid"), 1,
@@ -539,8 +563,15 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++m_stats.drawCalls;
         ++m_stats.triangles;
+        glDepthMask(GL_TRUE);
+    };
+    // The backdrop covers every pixel the course leaves, so only depth needs clearing then.
+    glClearColor(clear.r, clear.g, clear.b, 1);
+    glClear(backdrop ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (backdrop) {
+        m_sky = Rgb(backdrop->GetColor("_ColorTop"));
+        m_ground = Rgb(backdrop->GetColor("_ColorBot"));
     }
-
     glm::mat4 viewProj(1);
     Vec3 eye(0);
     if (camera) {
@@ -569,8 +600,12 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         Vec3 sky = glm::mix(m_sky, Vec3(1), 0.5f), ground = glm::mix(m_ground, Vec3(0.6f), 0.4f);
         glUniform3fv(glGetUniformLocation(m_meshProgram, "uSky"), 1, glm::value_ptr(sky));
         glUniform3fv(glGetUniformLocation(m_meshProgram, "uGround"), 1, glm::value_ptr(ground));
-        glUniform3fv(glGetUniformLocation(m_meshProgram, "uEye"), 1, glm::value_ptr(eye));
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
         DrawBatches(batches, false);
+        drawBackdrop();
+        glUseProgram(m_meshProgram);
 
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -591,7 +626,9 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             m_stats.triangles += static_cast<int64_t>(list.size()) * 2;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
         DrawBatches(batches, true);
+        glDisable(GL_CULL_FACE);
 
         // World text: every name tag and pop-up from the one atlas, in one call.
         std::vector<float> verts;
@@ -643,6 +680,8 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             m_stats.triangles += static_cast<int64_t>(verts.size() / 27);
         }
         glDepthMask(GL_TRUE);
+    } else {
+        drawBackdrop();
     }
     DrawUi(scene, width, height, stick);
     glBindVertexArray(0);
@@ -811,7 +850,6 @@ void GlRenderer::DrawReferenceCubes(int count, int width, int height) {
     glUniform3f(glGetUniformLocation(m_meshProgram, "uSunColor"), 1, 0.95f, 0.85f);
     glUniform3f(glGetUniformLocation(m_meshProgram, "uSky"), 0.8f, 0.85f, 0.95f);
     glUniform3f(glGetUniformLocation(m_meshProgram, "uGround"), 0.5f, 0.45f, 0.4f);
-    glUniform3f(glGetUniformLocation(m_meshProgram, "uEye"), 0, side * 0.9f, -side * 0.4f);
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cubes.size() * sizeof(Instance)), cubes.data(),
                  GL_STREAM_DRAW);

@@ -37,12 +37,18 @@ void Lathe(MeshData& m, const std::vector<Vec2>& profile, std::vector<uint32_t>&
         }
 }
 
-/// A flat disc at height y.
-void Disc(MeshData& m, float radius, float y, std::vector<uint32_t>& out) {
+/// A flat disc at height y, the cap on top of a shape (`top`) or under it, wound like the sides.
+void Disc(MeshData& m, float radius, float y, bool top, std::vector<uint32_t>& out) {
     uint32_t centre = Add(m, {0, y, 0});
     uint32_t first = static_cast<uint32_t>(m.positions.size());
     for (int i = 0; i < kSides; ++i) Add(m, Ring(kTau * i / kSides, radius, y));
-    for (int i = 0; i < kSides; ++i) Tri(out, centre, first + i, first + (i + 1) % kSides);
+    for (int i = 0; i < kSides; ++i) {
+        uint32_t a = first + i, b = first + (i + 1) % kSides;
+        if (top)
+            Tri(out, centre, a, b);
+        else
+            Tri(out, centre, b, a);
+    }
 }
 
 MeshData Box() {
@@ -74,8 +80,8 @@ MeshData Cylinder() {
     MeshData m;
     Lathe(m, {{0.5f, -0.5f}, {0.5f, 0.5f}}, m.indices);
     m.bodyIndexCount = static_cast<uint32_t>(m.indices.size());
-    Disc(m, 0.5f, 0.5f, m.indices);
-    Disc(m, 0.5f, -0.5f, m.indices);
+    Disc(m, 0.5f, 0.5f, true, m.indices);
+    Disc(m, 0.5f, -0.5f, false, m.indices);
     return m;
 }
 
@@ -83,7 +89,7 @@ MeshData Cone() {
     MeshData m;
     Lathe(m, {{0.5f, -0.5f}, {0.0f, 0.5f}}, m.indices);
     m.bodyIndexCount = static_cast<uint32_t>(m.indices.size());
-    Disc(m, 0.5f, -0.5f, m.indices);
+    Disc(m, 0.5f, -0.5f, false, m.indices);
     return m;
 }
 

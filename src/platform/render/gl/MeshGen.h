@@ -8,7 +8,9 @@
 namespace platform {
 
 /// A generated mesh in local units: positions only (faces are shaded flat from their screen slopes), with the
-/// triangles of slot 0 first and those of slot 1 (the end faces) after them.
+/// triangles of slot 0 first and those of slot 1 (the end faces) after them. Every closed shape winds its
+/// triangles the same way (counter-clockwise seen from outside once drawn), so the
+/// renderer can skip the far side.
 struct MeshData {
     std::vector<Vec3> positions;
     std::vector<uint32_t> indices;
