@@ -126,7 +126,7 @@ void Enemy::FixedUpdate() {
 // Targeting.
 
 Sequence Enemy::GetNewTarget() {
-    // Trees host this sequence too; they outlive no racer during a run, but the check is cheap.
+    // The racer hosts it, whoever starts it; the check is for a racer destroyed while it waits.
     const Ref<Enemy> self = this;
     inProgress = true;
     co_await Wait{Random::Range(0.5f, 1.1f)};
@@ -165,7 +165,9 @@ void Enemy::GoToBridge() {
     BuildABridge = true;
 }
 
-void Enemy::TreeLogsNear(GameObject& Log) { TargetPosition = Log.transform().position(); }
+void Enemy::TreeLogsNear(GameObject& Log) {
+    TargetPosition = Log.transform().position();
+}
 
 // Contact rules.
 
@@ -304,20 +306,37 @@ void Enemy::DropAllLogs() {
     SetLayer(LayerInv);
     SpillStack();
     CollectedAm = -1;
-    StartCoroutine(StandUp());
+    // A knock-down while still down starts the stand-up over: the earlier one would otherwise end this
+    // knock-down early.
+    StopCoroutine(m_standUp);
+    m_standUp = StartCoroutine(StandUp());
+}
+
+bool Enemy::RaceOver() const {
+    return won || lost;
 }
 
 Sequence Enemy::StandUp() {
+    // Once the race is over for the racer it stays where the finish put it: a stand-up still pending then
+    // only takes it off the down layer, and leaves its volume, its feet and its animations to the finish.
     co_await Wait{0.1f};
-
+    if (RaceOver()) {
+        SetLayer(LayerNormal);
+        co_return;
+    }
     if (DropAbleHolder) DropAbleHolder->transform().SetParent(nullptr, true);
     if (DropableAnim) DropableAnim->SetEnabled(false);
     if (anim) anim->SetTrigger(anim_EnemyPush);
     co_await Wait{Random::Range(2.0f, 4.0f)};
+    if (RaceOver()) {
+        SetLayer(LayerNormal);
+        co_return;
+    }
 
     if (anim) anim->SetTrigger(anim_Stop);
     SetLayer(LayerNormal);
     co_await Wait{0.1f};
+    if (RaceOver()) co_return;
 
     SwitchContactOn();
     canMove = true;

@@ -121,6 +121,8 @@ public:
     bool StartedInside(const platform::GameObject& volumeObject) const;
 
 private:
+    /// The finish has given the racer its outcome.
+    bool RaceOver() const;
     ::LevelGenerator* Generator() const;
     ::Player* ThePlayer() const;
     /// The standing-tree list of a floor; none for a floor other than 1, 2 or 3.
@@ -145,6 +147,7 @@ private:
     /// Notes where it stands on solid ground, and puts it back there when it has fallen off the course.
     void WatchFooting();
 
+    uint64_t m_standUp = 0;  // the pending stand-up sequence, 0 when none
     std::vector<platform::Ref<platform::GameObject>> m_insideAtContactOn;
     bool m_playerContactOn = false;     // before this physics step
     bool m_playerContactWasOn = false;  // before the one before

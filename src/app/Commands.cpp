@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include "app/DumpUi.h"
 #include "app/InputScript.h"
 #include "app/Race.h"
 #include "app/Runner.h"
@@ -9,19 +10,75 @@
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
 
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/RecordingAudio.h"
 #include "platform/core/Scene.h"
+#include "platform/haptics/Haptics.h"
+#include "platform/haptics/HapticsBackend.h"
+#include "platform/haptics/HapticsRecorder.h"
 #include "platform/store/Store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 
 using namespace platform;
 
 namespace app {
 namespace {
 
+// The phone screen the screens are laid out for.
+constexpr float kUiScreenWidth = 540;
+constexpr float kUiScreenHeight = 960;
+
+/// Nobody listens to a run of the command line without a window. Its sounds and pulses go nowhere instead of
+/// piling up in the built-in recorders that tests read: every play kept there holds its clip's samples, and a
+/// long simulation builds a fresh set of clips for each race.
+class Unheard : public AudioBackend, public HapticsBackend {
+public:
+    Unheard() {
+        if (&AudioBackend::Current() == &AudioBackend::BuiltInRecorder()) {
+            AudioBackend::SetCurrent(this);
+            m_audio = true;
+        }
+        auto* recorder = dynamic_cast<HapticsRecorder*>(&Haptics::Backend());
+        if (recorder && &recorder->Played() == &Haptics::Recorded()) {
+            m_previousHaptics = recorder;
+            Haptics::SetBackend(this);
+        }
+    }
+    ~Unheard() override {
+        if (m_audio) AudioBackend::SetCurrent(nullptr);
+        if (m_previousHaptics) Haptics::SetBackend(m_previousHaptics);
+    }
+    Unheard(const Unheard&) = delete;
+    Unheard& operator=(const Unheard&) = delete;
+
+    void Play(const AudioClip&, float) override {}
+    void Play(HapticPattern) override {}
+
+private:
+    bool m_audio = false;
+    HapticsBackend* m_previousHaptics = nullptr;
+};
+
+/// `--levels` and `--replay` are simulations: they play on a copy of the save in memory, and the player's own
+/// level, coins and skins stay as they were.
+class ScratchSave {
+public:
+    ScratchSave() : m_player(Store::SetCurrent(Store::Current().ScratchCopy())) {}
+    ~ScratchSave() { Store::SetCurrent(std::move(m_player)); }
+    ScratchSave(const ScratchSave&) = delete;
+    ScratchSave& operator=(const ScratchSave&) = delete;
+
+private:
+    std::unique_ptr<Store> m_player;
+};
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     if (json) {
@@ -42,7 +99,9 @@ RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, con
     Scene scene;
     content::RegisterGameScene(scene, std::move(content));
     scene.LoadScene(content::kGameScene);
-    return PlayRace(scene, setup);
+    RaceResult r = PlayRace(scene, setup);
+    ClaimCoins(scene, setup, r);
+    return r;
 }
 
 int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
@@ -51,41 +110,58 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     if (window) setup.afterFrame = [window](Scene& s) { return window->AfterFrame(s); };
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;
     setup.solo = o.solo;
-    Store& store = Store::Current();
-
+    setup.shop = o.shop;
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
         std::ifstream in(o.replayPath);
         std::string error;
-        if (in) replay = InputScript::Read(in, error);
-        else error = "cannot be read";
+        if (in)
+            replay = InputScript::Read(in, error);
+        else
+            error = "cannot be read";
         if (!replay) {
             err << "game: --replay " << o.replayPath << ": " << error << '\n';
             return kExitBadCommandLine;
         }
-        store.SetInt(GameManager::SAVED_LEVEL, replay->level);
+        ScratchSave scratch;
+        Store::Current().SetInt(GameManager::SAVED_LEVEL, replay->level);
         setup.frameTime = replay->frameTime;
         setup.solo = replay->solo;
         setup.replay = &*replay;
         if (window) window->SetStep(setup.frameTime);
         RaceResult r = RaceOnFreshScene(content, setup);
         if (r.interrupted) return kExitOk;
+        if (!r.started) {
+            err << "game: --replay " << o.replayPath << ": the race never started: no \""
+                << InputScript::kStartButton << "\" tap came within " << setup.timeLimit
+                << " s of game time\n";
+            return kExitRaceUnfinished;
+        }
         PrintRace(r, o.json, out);
         return r.finished ? kExitOk : kExitRaceUnfinished;
     }
 
     if (o.levels) {
+        ScratchSave scratch;
+        Store& store = Store::Current();
         std::vector<double> times;
         int playerWins = 0, aiWins = 0, unfinished = 0, races = 0;
         for (int64_t level = o.levels->first; level <= o.levels->second; ++level) {
             store.SetInt(GameManager::SAVED_LEVEL, static_cast<int>(level));
-            RaceResult r = RaceOnFreshScene(content, setup);
+            Scene scene;
+            content::RegisterGameScene(scene, content);
+            scene.LoadScene(content::kGameScene);
+            RaceResult r = PlayRace(scene, setup);
             if (r.interrupted) return kExitOk;
+            ClaimCoins(scene, setup, r);
             PrintRace(r, o.json, out);
             ++races;
-            if (!r.finished) ++unfinished;
-            else if (r.won) ++playerWins;
-            else ++aiWins;
+            if (!r.finished)
+                ++unfinished;
+            else if (r.won)
+                ++playerWins;
+            else
+                ++aiWins;
             if (r.finished) times.push_back(r.time);
         }
         std::sort(times.begin(), times.end());
@@ -103,8 +179,17 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         return unfinished ? kExitRaceUnfinished : kExitOk;
     }
 
+    Store& store = Store::Current();
     InputScript script;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> recordFile(nullptr, &std::fclose);
     if (!o.recordPath.empty()) {
+        // Found now, not after the races: a path that cannot take the script.
+        recordFile.reset(std::fopen(o.recordPath.c_str(), "w"));
+        if (!recordFile) {
+            err << "game: --record " << o.recordPath << ": cannot be written (" << std::strerror(errno)
+                << ")\n";
+            return kExitBadCommandLine;
+        }
         script.level = store.GetInt(GameManager::SAVED_LEVEL, 1);
         script.frameTime = setup.frameTime;
         script.solo = setup.solo;
@@ -116,18 +201,22 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     scene.LoadScene(content::kGameScene);
     bool allFinished = true;
     for (int i = 0; i < runs; ++i) {
-        if (i > 0) ReloadForNextRace();
+        if (i > 0) TapMainButton(scene);
         RaceResult r = PlayRace(scene, setup);
         if (r.interrupted) break;
+        ClaimCoins(scene, setup, r);
         PrintRace(r, o.json, out);
         allFinished = allFinished && r.finished;
     }
-    if (!o.recordPath.empty()) {
-        std::ofstream file(o.recordPath);
-        script.Write(file);
-        file.flush();
-        if (!file) {
-            err << "game: --record " << o.recordPath << ": cannot be written\n";
+    if (recordFile) {
+        std::ostringstream text;
+        script.Write(text);
+        const std::string written = text.str();
+        bool ok = std::fwrite(written.data(), 1, written.size(), recordFile.get()) == written.size();
+        ok = std::fclose(recordFile.release()) == 0 && ok;
+        if (!ok) {
+            err << "game: --record " << o.recordPath << ": cannot be written (" << std::strerror(errno)
+                << ")\n";
             return kExitBadCommandLine;
         }
     }
@@ -157,17 +246,23 @@ int RunInWindow(const Options& o, std::shared_ptr<const content::Content> conten
     return code != kExitOk ? code : finished;
 }
 
-}  // namespace
-
-int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
+int Run(const Options& o, std::ostream& out, std::ostream& err) {
     Store& store = Store::UseDataDir(o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir));
     if (o.level) store.SetInt(GameManager::SAVED_LEVEL, *o.level);
     std::string contentDir = o.contentDir.empty() ? content::DefaultContentDir() : o.contentDir;
     try {
         if (o.dumpCourse) return content::DumpCourse(contentDir, out);
         auto content = std::make_shared<const content::Content>(content::LoadContent(contentDir));
-        if (!o.headless && !o.dumpCourse) return RunInWindow(o, content, out, err);
+        if (!o.headless && !o.dumpCourse && !o.dumpUi) return RunInWindow(o, content, out, err);
         if (o.autoplay || !o.replayPath.empty()) return Autoplay(o, content, out, err, nullptr);
+        if (o.dumpUi) {
+            Scene scene;
+            content::RegisterGameScene(scene, content);
+            scene.LoadScene(content::kGameScene);
+            Runner(scene, o.frameTime).Step();
+            out << UiTree(scene, kUiScreenWidth, kUiScreenHeight).dump() << '\n';
+            return kExitOk;
+        }
 
         // A plain headless run: the game scene at its start menu for the given game time.
         Scene scene;
@@ -184,6 +279,22 @@ int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
         err << "game: broken content: " << e.what() << '\n';
         return kExitBrokenContent;
     }
+}
+
+}  // namespace
+
+int RunCommand(const Options& o, std::ostream& out, std::ostream& err) {
+    int code;
+    {
+        Unheard unheard;
+        code = Run(o, out, err);
+    }
+    // Progress that could not be saved is not a success, whatever the races did.
+    if (std::string lost = Store::Current().UnsavedReport(); !lost.empty()) {
+        err << "game: progress is lost: " << lost << '\n';
+        if (code == kExitOk) code = kExitProgressUnsaved;
+    }
+    return code;
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -27,6 +28,12 @@ struct InputScript {
     bool solo = false;
     std::vector<Stick> sticks;
     std::vector<Button> buttons;
+
+    /// The buttons a script may press: the start menu's start and the results screen's reload.
+    static constexpr const char* kStartButton = "StartGame";
+    static constexpr const char* kReloadButton = "Reload";
+    static constexpr size_t kMaxLineBytes = 4096;
+    static bool IsButton(std::string_view name);
 
     void Write(std::ostream& out) const;
     /// Reads a script; on a broken one returns nothing and says which line and why in `error`.

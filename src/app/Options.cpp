@@ -2,9 +2,25 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace app {
+
+namespace {
+
+// A range check alone lets "nan" through: every comparison with it is false.
+const CLI::Validator kFinite(
+    [](std::string& text) {
+        char* end = nullptr;
+        double value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || !std::isfinite(value)) return "'" + text + "' is not a finite number";
+        return std::string();
+    },
+    "");
+
+}  // namespace
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options o;
@@ -12,34 +28,53 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_flag("--headless", o.headless, "Run without a window (the window opens by default)");
     cli.add_flag("--dump-course", o.dumpCourse,
                  "Build the course of the saved level, print it as one JSON object and exit");
+    cli.add_flag("--dump-ui", o.dumpUi,
+                 "Build the scene of the saved level, run its first frame, print the UI tree as one JSON object "
+                 "and exit");
     cli.add_flag("--autoplay", o.autoplay,
                  "Play whole races with the autopilot at the joystick and print the results");
     cli.add_flag("--json", o.json, "Print the results of each race as one JSON object per line");
     cli.add_flag("--solo", o.solo, "With --autoplay: the AI racers stay where they were placed");
+    cli.add_flag("--shop", o.shop,
+                 "With --races: at each start screen, buy skins while the stored coins cover the price");
     cli.add_option("--record", o.recordPath, "With --autoplay: write the input of the race to FILE")
         ->type_name("FILE");
-    cli.add_option("--replay", o.replayPath, "Play the input written by --record again")
+    cli.add_option(
+           "--replay", o.replayPath,
+           "Play the input written by --record again, on a copy of the save (the saved level, "
+           "coins and skins stay as they were)")
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
+    cli.footer(
+        "Exit codes: 0 success, 1 a race that could not finish, 2 a bad command line, 3 broken content, "
+        "4 the run ended but progress could not be saved (what was lost is named on standard error).");
     std::string levels;
-    auto* levelsOpt = cli.add_option("--levels", levels, "With --autoplay: one fresh race on each level A to B")
-                          ->type_name("A-B");
+    auto* levelsOpt =
+        cli.add_option(
+               "--levels", levels,
+               "With --autoplay: one fresh race on each level A to B, on a copy of the save (the saved "
+               "level, coins and skins stay as they were)")
+            ->type_name("A-B");
     cli.add_option("--races", o.races, "With --autoplay: K consecutive runs of one game from the saved level")
         ->check(CLI::Range(1, 1000000))
         ->type_name("K");
     cli.add_option("--level", o.level, "Store N as the saved level before the first run (1 or more)")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()))
         ->type_name("N");
-    cli.add_option("--data-dir", o.dataDir, "Folder of the save file and the analytics log")->type_name("DIR");
+    cli.add_option("--data-dir", o.dataDir, "Folder of the save file and the analytics log")
+        ->type_name("DIR");
     cli.add_option("--content", o.contentDir, "Folder of the authored content")
         ->check(CLI::ExistingDirectory)
         ->type_name("DIR");
     cli.add_option("--seconds", o.seconds, "Game time a plain headless run lasts")
+        ->check(kFinite)
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
-    auto* frameOpt = cli.add_option("--frame-time", o.frameTime, "Fixed frame time of a headless run, in seconds")
-                         ->check(CLI::Range(0.001, 0.25))
-                         ->capture_default_str();
+    auto* frameOpt =
+        cli.add_option("--frame-time", o.frameTime, "Fixed frame time of a headless run, in seconds")
+            ->check(kFinite)
+            ->check(CLI::Range(0.001, 0.25))
+            ->capture_default_str();
     cli.add_option("--screenshot", o.screenshotPath, "In the window: write the last frame as PNG to FILE and exit")
         ->type_name("FILE");
     cli.add_option("--frames", o.frames, "In the window: draw N frames (60 a second of game time), then exit")
@@ -78,10 +113,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return badLine("--levels: '" + levels + "' is not a range A-B of levels with 1 <= A <= B");
         o.levels = std::make_pair(a, b);
     }
-    if ((o.levels || o.races || !o.recordPath.empty() || o.solo || o.json) && !o.autoplay && o.replayPath.empty())
+    if ((o.levels || o.races || !o.recordPath.empty() || o.solo || o.json) && !o.autoplay &&
+        o.replayPath.empty())
         return badLine("--levels, --races, --record, --solo and --json go with --autoplay");
     if (o.dumpCourse && (o.autoplay || !o.replayPath.empty()))
-        return badLine("--dump-course prints the course and exits; it does not go with --autoplay or --replay");
+        return badLine(
+            "--dump-course prints the course and exits; it does not go with --autoplay or --replay");
+    if (o.shop && !o.races)
+        return badLine("--shop goes with --autoplay --races");
+    if (o.dumpUi && (o.dumpCourse || o.autoplay || !o.replayPath.empty()))
+        return badLine(
+            "--dump-ui prints the screens and exits; it does not go with --dump-course, --autoplay or "
+            "--replay");
     if (o.headless && (!o.screenshotPath.empty() || o.frames || o.stats))
         return badLine("--screenshot, --frames and --stats are for the window; they do not go with --headless");
     o.frameTimeSet = frameOpt->count() > 0;

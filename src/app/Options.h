@@ -9,17 +9,19 @@ namespace app {
 struct Options {
     bool headless = false;
     bool dumpCourse = false;
+    bool dumpUi = false;
     bool autoplay = false;
     bool json = false;
     bool solo = false;
+    bool shop = false;
     std::string recordPath;
     std::string replayPath;
     std::optional<std::pair<int, int>> levels;  // --levels A-B
     std::optional<int> races;                   // --races K
-    std::optional<int> level;      // stored as the saved level before the first run
-    std::string dataDir;           // empty: the user's data folder
-    std::string contentDir;        // empty: the content folder of the build
-    double seconds = 10.0;         // game time of a plain headless run
+    std::optional<int> level;                   // stored as the saved level before the first run
+    std::string dataDir;                        // empty: the user's data folder
+    std::string contentDir;                     // empty: the content folder of the build
+    double seconds = 10.0;                      // game time of a plain headless run
     double frameTime = 1.0 / 60.0;
     bool frameTimeSet = false;
     std::string screenshotPath;  // in the window: write the last drawn frame as PNG and exit
@@ -39,6 +41,12 @@ struct ParseResult {
 ParseResult ParseOptions(const std::vector<std::string>& args);
 
 /// Exit codes other tools rely on.
-enum ExitCode { kExitOk = 0, kExitRaceUnfinished = 1, kExitBadCommandLine = 2, kExitBrokenContent = 3 };
+enum ExitCode {
+    kExitOk = 0,
+    kExitRaceUnfinished = 1,
+    kExitBadCommandLine = 2,
+    kExitBrokenContent = 3,
+    kExitProgressUnsaved = 4,  // the run ended, but changes to the save could not be written
+};
 
 }  // namespace app

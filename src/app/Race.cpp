@@ -1,9 +1,12 @@
 #include "app/Race.h"
 
+#include "ai/Enemy.h"
 #include "app/Autopilot.h"
 #include "app/Runner.h"
-
-#include "ai/Enemy.h"
+#include "economy/CoinManager.h"
+#include "economy/RewardCoinManager.h"
+#include "economy/Shop.h"
+#include "flow/ServicesManager.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
 #include "level/NameHolder.h"
@@ -14,8 +17,12 @@
 #include "platform/core/Scene.h"
 #include "platform/input/Joystick.h"
 #include "platform/store/Store.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/UIRect.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace platform;
 using nlohmann::ordered_json;
@@ -23,10 +30,12 @@ using nlohmann::ordered_json;
 namespace app {
 namespace {
 
-constexpr const char* kStartButton = "StartGame";
-constexpr const char* kReloadButton = "Reload";
+constexpr const char* kStartButton = InputScript::kStartButton;
+constexpr const char* kReloadButton = InputScript::kReloadButton;
 
-std::string NameOf(const Enemy& e) { return e.nameH ? e.nameH->NameString : e.gameObject().name; }
+std::string NameOf(const Enemy& e) {
+    return e.nameH ? e.nameH->NameString : e.gameObject().name;
+}
 
 /// Placed on a podium place: the place's spot on the ground, whatever height the racer's body settled at.
 bool StandsOn(const GameObject& racer, const Ref<GameObject>& place) {
@@ -35,17 +44,61 @@ bool StandsOn(const GameObject& racer, const Ref<GameObject>& place) {
     return glm::length(Vec2(a.x - b.x, a.z - b.z)) < 0.05f;
 }
 
-/// Presses one of the screen buttons the runs use; false for a name it does not know.
-bool Press(const std::string& button) {
-    if (button == kStartButton) {
-        if (UIManager* ui = Singleton<UIManager>::Instance()) ui->StartGame();
+constexpr float kScreenWidth = 540;
+constexpr float kScreenHeight = 960;
+constexpr double kMaxWaitSeconds = 30;  // a spin or a claim that takes longer than this is stuck
+
+/// The operation a recorded button name taps.
+std::string OperationOf(const std::string& button) {
+    if (button == kStartButton) return "UIManager.StartGame";
+    if (button == kReloadButton) return "GameManager.Reload";
+    return button;
+}
+
+/// Presses one of the screen buttons the runs use, through the pointer; false for a name it does not know.
+bool Press(Scene& scene, const std::string& button) {
+    if (button == kReloadButton) {
+        TapMainButton(scene);
         return true;
     }
-    if (button == kReloadButton) {
-        if (GameManager* gm = Singleton<GameManager>::Instance()) gm->Reload();
+    if (button == kStartButton) {
+        TapButton(scene, OperationOf(button));
         return true;
     }
     return false;
+}
+
+/// Runs frames until `done` holds or the wait is stuck; returns whether it held.
+bool RunUntil(Scene& scene, double frameTime, const std::function<bool()>& done) {
+    Runner runner(scene, frameTime);
+    const double until = scene.time() + kMaxWaitSeconds;
+    while (!done()) {
+        if (scene.time() >= until) return false;
+        runner.Step();
+    }
+    return true;
+}
+
+CoinManager* Coins() {
+    Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance();
+    return services ? services->CoinManager() : nullptr;
+}
+
+/// At the start screen: while the stored total covers the price and a skin is locked, open the shop, tap buy,
+/// wait for the spin to stop and close the shop again.
+void BuyWhileAffordable(Scene& scene, const RaceSetup& setup) {
+    for (;;) {
+        Shop* shop = Singleton<Shop>::Instance();
+        CoinManager* coins = Coins();
+        if (!shop || !coins || shop->skinHLocked.empty() || coins->TotalCurrency() < shop->Price) return;
+        if (!TapButton(scene, "UIManager.ShopEnable")) return;
+        const int32_t before = coins->TotalCurrency();
+        const bool bought = TapButton(scene, "Shop.BuySkin") && coins->TotalCurrency() < before;
+        Ref<Shop> shopRef = shop;
+        RunUntil(scene, setup.frameTime, [&] { return !shopRef || !shopRef->SpinActive; });
+        TapButton(scene, "UIManager.ShopDisable");
+        if (!bought) return;
+    }
 }
 
 ordered_json StatsJson(const RunStats& s, int floor) {
@@ -93,11 +146,12 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     RaceResult result;
     std::vector<Ref<Enemy>> racers;
     Ref<GameManager> gmRef = Singleton<GameManager>::Instance();
+    const double loadTime = scene.time();
     double startTime = -1;
     bool finishSeen = false;
 
     auto press = [&](const std::string& name, uint64_t frame) {
-        Press(name);
+        Press(scene, name);
         if (setup.record) setup.record->buttons.push_back({frame, name});
         if (name == kStartButton && startTime < 0) {
             startTime = scene.time();
@@ -117,7 +171,8 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
             while (nextButton < buttons.size() && buttons[nextButton].frame <= frame)
                 press(buttons[nextButton++].name, frame);
         } else if (frame == 1) {
-            // The first frame has run the start steps: the start menu is up. Tap start.
+            // The first frame has run the start steps: the start menu is up. Shop if asked, then tap start.
+            if (setup.shop) BuyWhileAffordable(scene, setup);
             press(kStartButton, frame);
         }
         runner.Step();
@@ -135,6 +190,8 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
         if (!gm || gm->isGameOver) break;
         if (startTime >= 0 && scene.time() - startTime >= setup.timeLimit) break;
         if (startTime < 0 && frame > 10 && !setup.replay) break;  // no start screen to tap: nothing to race
+        if (startTime < 0 && scene.time() - loadTime >= setup.timeLimit)
+            break;  // a replay that never taps start
     }
     scene.beforeFixedStep = nullptr;
     Joystick::SetCurrent(previousJoystick);
@@ -143,6 +200,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     Player* player = gm ? gm->player.Get() : nullptr;
     LevelGenerator* lg = gm ? gm->levelGenerator.Get() : nullptr;
     FinishSC* podium = Singleton<FinishSC>::Instance();
+    result.started = startTime >= 0;
     result.finished = gm && gm->isGameOver;
     result.won = result.finished && player && player->won;
 
@@ -167,7 +225,8 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
         if (!places.empty()) winner = places[0];
     }
     j["winner"] = winner;
-    j["time_s"] = result.finished ? RoundSeconds(result.time) : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
+    j["time_s"] = result.finished ? RoundSeconds(result.time)
+                                  : RoundSeconds(startTime >= 0 ? scene.time() - startTime : 0);
     j["score"] = player ? player->Score : 0;
     j["player"] = player ? StatsJson(player->stats, player->Floor) : ordered_json::object();
     ordered_json list = ordered_json::array();
@@ -190,6 +249,37 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     return result;
 }
 
-void ReloadForNextRace() { Press(kReloadButton); }
+void ReloadForNextRace() {
+    if (GameManager* gm = Singleton<GameManager>::Instance()) gm->Reload();
+}
+
+bool TapButton(Scene& scene, const std::string& operation) {
+    Pointer pointer(scene);
+    pointer.SetScreenSize(kScreenWidth, kScreenHeight);
+    for (Button* b : pointer.ButtonsFrontToBack()) {
+        const auto& ops = b->bindings;
+        if (std::find(ops.begin(), ops.end(), operation) == ops.end()) continue;
+        PixelRect r = b->gameObject().GetComponent<UIRect>()->ScreenRect(kScreenWidth, kScreenHeight);
+        // The pointer measures from the top left.
+        return pointer.Tap(r.x + r.width * 0.5f, kScreenHeight - (r.y + r.height * 0.5f));
+    }
+    return false;
+}
+
+void ClaimCoins(Scene& scene, const RaceSetup& setup, RaceResult& result) {
+    if (result.finished && TapButton(scene, "UIManager.ClaimCoinsBtn")) {
+        Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance();
+        Ref<RewardCoinManager> transfers = services ? services->RewardCoinManager() : nullptr;
+        RunUntil(scene, setup.frameTime, [&] { return !transfers || transfers->RunningTransfers() == 0; });
+    }
+    CoinManager* coins = Coins();
+    Shop* shop = Singleton<Shop>::Instance();
+    result.json["coins_total"] = coins ? coins->TotalCurrency() : 0;
+    result.json["skins_owned"] = shop ? static_cast<int>(shop->unlockedSkinsList.size()) : 0;
+}
+
+void TapMainButton(Scene& scene) {
+    if (!TapButton(scene, "GameManager.Reload")) ReloadForNextRace();
+}
 
 }  // namespace app

@@ -21,8 +21,9 @@ namespace app {
 /// How one headless race is driven.
 struct RaceSetup {
     double frameTime = 0.02;
-    double timeLimit = 600;  // game seconds from the start tap
-    bool solo = false;       // the AI racers stay where they were placed
+    double timeLimit = 600;               // game seconds from the start tap, and for the start tap to come
+    bool solo = false;                    // the AI racers stay where they were placed
+    bool shop = false;                    // at the start screen, buy skins while the stored total covers the price
     const InputScript* replay = nullptr;  // play this input instead of the autopilot
     InputScript* record = nullptr;        // write the input of the race here
     /// Runs after every frame of the race (the window draws there); false ends the race where it stands.
@@ -32,6 +33,7 @@ struct RaceSetup {
 
 struct RaceResult {
     nlohmann::ordered_json json;
+    bool started = false;  // the start tap came
     bool finished = false;
     bool won = false;
     bool interrupted = false;  // afterFrame ended it
@@ -39,7 +41,9 @@ struct RaceResult {
 };
 
 /// Seconds as the results print them: rounded to hundredths.
-inline double RoundSeconds(double s) { return std::round(s * 100.0) / 100.0; }
+inline double RoundSeconds(double s) {
+    return std::round(s * 100.0) / 100.0;
+}
 
 /// Plays one race in `scene`, whose game scene is loaded (fresh or reloaded) but has not run a frame yet:
 /// start steps, the start tap, the race and the game over. Returns when the game is over or the time limit
@@ -48,5 +52,18 @@ RaceResult PlayRace(platform::Scene& scene, const RaceSetup& setup);
 
 /// Makes the loaded scene load the game scene again, as the results screen's main button does.
 void ReloadForNextRace();
+
+/// Taps, through the pointer path on a 540 x 960 screen, the middle of the front-most shown button bound to
+/// `operation` ("UIManager.StartGame"). Returns whether a button ran; false when none is shown or another
+/// covers it.
+bool TapButton(platform::Scene& scene, const std::string& operation);
+
+/// After a game over, as a player: taps claim on the results screen and runs frames until the coin transfers
+/// are over. Then adds "coins_total" (the stored total) and "skins_owned" to the result.
+void ClaimCoins(platform::Scene& scene, const RaceSetup& setup, RaceResult& result);
+
+/// Taps the results screen's main button (COLLECT or RETRY), which reloads the game scene; a race that did
+/// not finish has no results screen, and then the scene is reloaded directly.
+void TapMainButton(platform::Scene& scene);
 
 }  // namespace app

@@ -1,4 +1,6 @@
 #pragma once
+#include "content/ScreensContent.h"
+
 #include "platform/core/Math.h"
 
 #include <array>
@@ -168,7 +170,8 @@ struct SceneDef {
 struct ShopSlotDef {
     int32_t ListNr = 0;
     std::string Skin_Name;
-    Color color;
+    Color color;       // the axe head, the slot's icon
+    std::string head;  // mesh of the axe head: "Box", "Cone", "Cylinder", "Sphere" or "Capsule"
 };
 
 struct ShopDef {
@@ -192,6 +195,7 @@ struct Content {
     PodiumDef podium;
     SceneDef scene;
     ShopDef shop;
+    ScreensDef screens;
 };
 
 /// The floor-1 trees stand at this height whatever their spawn entry says.

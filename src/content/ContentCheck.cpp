@@ -1,6 +1,8 @@
 #include "content/ContentCheck.h"
 
 #include "content/ContentError.h"
+#include "content/Templates.h"
+#include "level/LevelGenerator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +17,6 @@ namespace {
 
 constexpr float kHeightTolerance = 0.06f;  // an AI racer reaches a target only within this distance
 constexpr float kSameZ = 0.0001f;
-constexpr int kMaxNames = 102;
 
 [[noreturn]] void Fail(const std::string& file, const std::string& field, const std::string& problem) {
     throw ContentError(file + ": " + field + ": " + problem);
@@ -61,7 +62,9 @@ void CheckLevels(const Content& c) {
             bad("maxStairNr", r.maxStairNr,
                 "maxStairNr <= number of stair templates (" + std::to_string(c.stairs.size()) + ")");
         if (r.enemyAmount < 3) bad("enemyAmount", r.enemyAmount, "enemyAmount >= 3");
-        if (r.enemyAmount > kMaxNames) bad("enemyAmount", r.enemyAmount, "enemyAmount <= 102 (the name pool)");
+        if (r.enemyAmount > LevelGenerator::kNameCount)
+            bad("enemyAmount", r.enemyAmount,
+                "enemyAmount <= " + std::to_string(LevelGenerator::kNameCount) + " (the name pool)");
         if (r.maxStairNr > r.enemyAmount)
             bad("maxStairNr", r.maxStairNr, "maxStairNr <= enemyAmount (" + std::to_string(r.enemyAmount) + ")");
         if (r.enemyAmount > static_cast<int>(c.enemies.size()))
@@ -407,6 +410,8 @@ void CheckScene(const Content& c) {
     const std::string f = "scene.json";
     const std::set<std::string> known = {"GameManager", "UIManager", "Shop", "TextHolder2", "ServicesManager",
                                          "CoinManager", "RewardCoinManager", "SoundManager", "LevelGenerator"};
+    // Optional: the start-up of the outside services, once per application.
+    const std::set<std::string> startUp = {"Analytics", "AttributionStarter"};
     const std::set<std::string> builds = {"camera", "water", "backdrop", "player"};
     std::map<std::string, size_t> byName;
     std::map<std::string, size_t> componentAt;
@@ -424,7 +429,8 @@ void CheckScene(const Content& c) {
             if (!buildAt.emplace(o.build, i).second) Fail(f, at + ".build", "\"" + o.build + "\" is built twice");
         }
         for (const std::string& comp : o.components) {
-            if (!known.count(comp)) Fail(f, at + ".components", "\"" + comp + "\" is not a known component");
+            if (!known.count(comp) && !startUp.count(comp))
+                Fail(f, at + ".components", "\"" + comp + "\" is not a known component");
             if (!componentAt.emplace(comp, i).second)
                 Fail(f, at + ".components", "\"" + comp + "\" appears twice; the scene holds one of it");
         }
@@ -460,6 +466,10 @@ void CheckScene(const Content& c) {
         if (!under(componentAt.at(service), registry))
             Fail(f, Idx("objects", componentAt.at(service)) + ".components",
                  std::string(service) + " must lie on the ServicesManager's object or below it, so that it survives reloads");
+    for (const std::string& comp : startUp)
+        if (auto it = componentAt.find(comp); it != componentAt.end() && !under(it->second, registry))
+            Fail(f, Idx("objects", it->second) + ".components",
+                 comp + " must lie on the ServicesManager's object or below it, so that it runs once per application");
     const size_t generator = componentAt.at("LevelGenerator");
     for (const char* before : {"GameManager", "UIManager", "Shop", "TextHolder2", "ServicesManager"})
         if (componentAt.at(before) >= generator)
@@ -476,7 +486,8 @@ void CheckShop(const Content& c) {
     const std::string f = "shop.json";
     if (c.shop.initialCurrency < 0) Fail(f, "initialCurrency", "must not be below 0");
     if (c.shop.slots.empty()) Fail(f, "slots", "must hold at least one slot");
-    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set", "TOTALCURRENCY", "SFX"};
+    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set", "TOTALCURRENCY", "SFX",
+                                            "Halvarin_Paid_Spin"};
     std::set<std::string> keys;
     std::set<int> numbers;
     const int n = static_cast<int>(c.shop.slots.size());
@@ -490,6 +501,14 @@ void CheckShop(const Content& c) {
         if (reserved.count(s.Skin_Name))
             Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is already a store key of the game");
         if (!keys.insert(s.Skin_Name).second) Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is used by two slots");
+        if (!AxeHeadMesh(s.head))
+            Fail(f, at + ".head", "\"" + s.head + "\" is not one of Box, Cone, Cylinder, Sphere, Capsule");
+        // Every skin must look different from every other: by its head's shape or by its colour.
+        for (size_t j = 0; j < i; ++j) {
+            const ShopSlotDef& o = c.shop.slots[j];
+            if (o.head == s.head && o.color.r == s.color.r && o.color.g == s.color.g && o.color.b == s.color.b)
+                Fail(f, at + ".color", "looks like " + Idx("slots", j) + ": give it another colour or head");
+        }
     }
 }
 
@@ -509,7 +528,80 @@ bool Contains(const Box& box, const Vec3& p) {
 
 Box Moved(const Box& local, const Vec3& offset) { return {local.center + offset, local.size}; }
 
+// How much one course may hold. Far above what a course needs, and low enough that an absurd file is refused
+// before the checks below or the level generator spend time and memory on it.
+constexpr size_t kMaxGrounds = 16;
+constexpr size_t kMaxTrees = 64;
+constexpr size_t kMaxStairSpots = 16;
+constexpr size_t kMaxCoins = 64;
+constexpr size_t kMaxLayouts = 64;
+constexpr size_t kMaxStairTemplates = 32;
+constexpr size_t kMaxSteps = 64;
+constexpr size_t kMaxSceneObjects = 256;
+// A course's ground lies within this distance of the podium's x = 0 and of its layout's z = 0.
+constexpr float kMaxCourseReach = 100.0f;
+
+void CheckCount(const std::string& file, const std::string& field, size_t count, size_t limit) {
+    if (count > limit)
+        Fail(file, field, "holds " + std::to_string(count) + " entries; the limit is " + std::to_string(limit));
+}
+
+/// A point of a course piece stands over one of the ground blocks of its own map or floor layout.
+bool OverGround(const std::vector<Block>& grounds, const Vec3& p) {
+    return std::any_of(grounds.begin(), grounds.end(), [&](const Block& g) {
+        return std::fabs(p.x - g.box.center.x) <= g.box.size.x * 0.5f + 0.001f &&
+               std::fabs(p.z - g.box.center.z) <= g.box.size.z * 0.5f + 0.001f;
+    });
+}
+
+void CheckLayout(const std::string& file, const std::string& at, const std::vector<Block>& grounds,
+                 const std::vector<std::pair<const char*, const std::vector<Vec3>*>>& pieces) {
+    CheckCount(file, at + ".grounds", grounds.size(), kMaxGrounds);
+    for (size_t k = 0; k < grounds.size(); ++k) {
+        const Box& b = grounds[k].box;
+        if (std::fabs(b.center.x) + b.size.x * 0.5f > kMaxCourseReach ||
+            std::fabs(b.center.z) + b.size.z * 0.5f > kMaxCourseReach)
+            Fail(file, Idx(at + ".grounds", k), "the block reaches beyond " + Num(kMaxCourseReach) +
+                                                    " from the layout's origin in x or z; a course is not that large");
+    }
+    for (const auto& [key, points] : pieces) {
+        const std::string field = at + "." + key;
+        size_t limit = std::string(key) == "trees"    ? kMaxTrees
+                       : std::string(key) == "stairs" ? kMaxStairSpots
+                       : std::string(key) == "coins"  ? kMaxCoins
+                                                      : static_cast<size_t>(LevelGenerator::kNameCount);
+        CheckCount(file, field, points->size(), limit);
+        for (size_t k = 0; k < points->size(); ++k)
+            if (!OverGround(grounds, (*points)[k]))
+                Fail(file, Idx(field, k), "x " + Num((*points)[k].x) + ", z " + Num((*points)[k].z) +
+                                              " lies off every ground block of this layout");
+    }
+}
+
+/// Sizes and placements first: everything after relies on them.
+void CheckCourseLimits(const Content& c) {
+    CheckCount("maps.json", "maps", c.maps.size(), kMaxLayouts);
+    CheckCount("floors.json", "floor2", c.floor2.size(), kMaxLayouts);
+    CheckCount("floors.json", "floor3", c.floor3.size(), kMaxLayouts);
+    CheckCount("stairs.json", "stairs", c.stairs.size(), kMaxStairTemplates);
+    CheckCount("scene.json", "objects", c.scene.objects.size(), kMaxSceneObjects);
+    for (size_t i = 0; i < c.stairs.size(); ++i)
+        CheckCount("stairs.json", Idx("stairs", i) + ".steps", c.stairs[i].steps.size(), kMaxSteps);
+    for (size_t i = 0; i < c.maps.size(); ++i) {
+        const MapDef& m = c.maps[i];
+        CheckLayout("maps.json", Idx("maps", i), m.grounds,
+                    {{"trees", &m.trees}, {"stairs", &m.stairs}, {"enemies", &m.enemies}, {"coins", &m.coins}});
+    }
+    for (const auto* list : {&c.floor2, &c.floor3})
+        for (size_t i = 0; i < list->size(); ++i) {
+            const FloorDef& f = (*list)[i];
+            CheckLayout("floors.json", Idx(list == &c.floor2 ? "floor2" : "floor3", i), f.grounds,
+                        {{"trees", &f.trees}, {"stairs", &f.stairs}});
+        }
+}
+
 void CheckContent(const Content& c) {
+    CheckCourseLimits(c);
     CheckRacers(c);
     CheckTrees(c);
     CheckMaps(c);

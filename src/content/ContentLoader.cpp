@@ -1,6 +1,7 @@
 #include "content/ContentCheck.h"
 #include "content/GameContent.h"
 #include "content/JsonReader.h"
+#include "content/ScreensReader.h"
 
 namespace content {
 namespace {
@@ -9,7 +10,8 @@ using Reader = JsonReader;
 
 LevelRow ReadLevelRow(const Reader& r) {
     r.ExpectKeys({"season", "seasonCol", "seasonColS", "minLevel", "maxLevel", "mapNr", "maxFloor2MapNr",
-                  "maxFloor3MapNr", "thirdFloor", "maxStairNr", "setWaterDown", "enemyAmount", "maxLogEnemy"});
+                  "maxFloor3MapNr", "thirdFloor", "maxStairNr", "setWaterDown", "enemyAmount",
+                  "maxLogEnemy"});
     LevelRow row;
     row.season = r.Int("season");
     row.seasonCol = r.Colour("seasonCol");
@@ -115,11 +117,11 @@ TreeKindDef ReadTree(const Reader& r) {
 
 RacerDef ReadRacer(const Reader& r, bool player) {
     if (player)
-        r.ExpectKeys({"name", "material", "color", "contact", "pickup", "stackSlots", "stackBase", "stackStep",
-                      "dropPieces", "dropRadius", "speed", "minMovZ", "maxMovZ", "spawn"});
+        r.ExpectKeys({"name", "material", "color", "contact", "pickup", "stackSlots", "stackBase",
+                      "stackStep", "dropPieces", "dropRadius", "speed", "minMovZ", "maxMovZ", "spawn"});
     else
-        r.ExpectKeys({"name", "material", "color", "contact", "detector", "stackSlots", "stackBase", "stackStep",
-                      "dropPieces", "dropRadius", "speed"});
+        r.ExpectKeys({"name", "material", "color", "contact", "detector", "stackSlots", "stackBase",
+                      "stackStep", "dropPieces", "dropRadius", "speed"});
     RacerDef d;
     d.name = r.String("name");
     d.material = r.String("material");
@@ -169,7 +171,9 @@ std::vector<T> ReadListFile(const std::string& dir, const char* file, const char
 
 }  // namespace
 
-Content LoadContent(const std::string& dir) {
+namespace {
+
+Content LoadAll(const std::string& dir) {
     Content c;
     c.dir = dir;
     c.levels = ReadListFile<LevelRow>(dir, "levels.json", "rows", ReadLevelRow);
@@ -211,7 +215,8 @@ Content LoadContent(const std::string& dir) {
         c.scene.objects = r.List<SceneObjectDef>("objects", ReadSceneObject);
         Reader cam = r.Child("camera");
         cam.ExpectKeys({"position", "euler", "offset", "fieldOfView"});
-        c.scene.camera = {cam.Vector("position"), cam.Vector("euler"), cam.Vector("offset"), cam.Float("fieldOfView")};
+        c.scene.camera = {cam.Vector("position"), cam.Vector("euler"), cam.Vector("offset"),
+                          cam.Float("fieldOfView")};
         c.scene.water = r.BlockAt("water");
         Reader bd = r.Child("backdrop");
         bd.ExpectKeys({"top", "mid", "bot"});
@@ -223,12 +228,25 @@ Content LoadContent(const std::string& dir) {
         r.ExpectKeys({"initialCurrency", "slots"});
         c.shop.initialCurrency = r.Int("initialCurrency");
         c.shop.slots = r.List<ShopSlotDef>("slots", [](const Reader& s) {
-            s.ExpectKeys({"ListNr", "Skin_Name", "color"});
-            return ShopSlotDef{s.Int("ListNr"), s.String("Skin_Name"), s.Colour("color")};
+            s.ExpectKeys({"ListNr", "Skin_Name", "color", "head"});
+            return ShopSlotDef{s.Int("ListNr"), s.String("Skin_Name"), s.Colour("color"), s.String("head")};
         });
     }
     CheckContent(c);
+    c.screens = ReadScreens(dir, c);
     return c;
+}
+
+}  // namespace
+
+Content LoadContent(const std::string& dir) {
+    try {
+        return LoadAll(dir);
+    } catch (const nlohmann::json::exception& e) {
+        // The readers check every type first; this edge only keeps a slip from stopping the game unexplained.
+        throw ContentError(std::string("the content folder ") + dir +
+                           " holds a value the loader cannot read: " + e.what());
+    }
 }
 
 }  // namespace content

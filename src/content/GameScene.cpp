@@ -1,6 +1,10 @@
 #include "content/GameContent.h"
+#include "content/GameLayers.h"
+#include "content/ScreensBuilder.h"
 #include "content/Templates.h"
 
+#include "analytics/Analytics.h"
+#include "analytics/AttributionStarter.h"
 #include "economy/CoinManager.h"
 #include "economy/RewardCoinManager.h"
 #include "economy/Shop.h"
@@ -19,6 +23,7 @@
 #include "platform/audio/Synthesiser.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/DropShadow.h"
 #include "platform/ui/Image.h"
@@ -26,17 +31,24 @@
 #include "platform/ui/UIRect.h"
 #include "platform/ui/WorldText.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace content {
 
 using platform::GameObject;
+using platform::Ref;
 using platform::Scene;
 
 #ifdef STACKWOOD_CONTENT_DIR
-std::string DefaultContentDir() { return STACKWOOD_CONTENT_DIR; }
+std::string DefaultContentDir() {
+    return STACKWOOD_CONTENT_DIR;
+}
 #else
-std::string DefaultContentDir() { return "content"; }
+std::string DefaultContentDir() {
+    return "content";
+}
 #endif
 
 namespace {
@@ -84,7 +96,8 @@ std::shared_ptr<const SceneKit> MakeKit(std::shared_ptr<const Content> content) 
     kit->lost = platform::Synthesise({"lost", Waveform::Square, 330, 160, 0.6f, 0.01f, 0.25f, 0, 0.5f});
     kit->coin = platform::Synthesise({"coin", Waveform::Sine, 1320, 1760, 0.12f, 0.002f, 0.06f, 0, 0.6f});
     kit->click = platform::Synthesise({"button", Waveform::Sine, 880, -1, 0.05f, 0.002f, 0.03f, 0, 0.5f});
-    kit->rewarded = platform::Synthesise({"rewarded", Waveform::Triangle, 660, 990, 0.3f, 0.005f, 0.1f, 0, 0.6f});
+    kit->rewarded =
+        platform::Synthesise({"rewarded", Waveform::Triangle, 660, 990, 0.3f, 0.005f, 0.1f, 0, 0.6f});
     return kit;
 }
 
@@ -122,7 +135,6 @@ void BuildWater(GameObject& o, const Block& w) {
     m.SetMaterial(std::make_shared<platform::Material>("Water", w.color, "Transparent"));
 }
 
-/// The season badge of the start screen: an image with its shadow and the season label.
 /// A praise pop-up: "AddPts" shows its text rising above the racer for a moment, from the start each time.
 std::shared_ptr<const platform::AnimatorController> PopUpController() {
     using namespace platform;
@@ -132,7 +144,8 @@ std::shared_ptr<const platform::AnimatorController> PopUpController() {
     AnimationClip rise;
     rise.name = "rise";
     rise.tracks.push_back({"Text", AnimatedProperty::Active, {{0, Vec3(1)}, {0.6f, Vec3(0)}}});
-    rise.tracks.push_back({"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
+    rise.tracks.push_back(
+        {"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
     c->clips = {rise};
     AnimatorLayer layer;
     layer.states = {{"hidden", "", ""}, {"rise", "rise", "popup"}};
@@ -168,43 +181,60 @@ void BuildPopUps(Scene& s, GameObject& host, TextHolder2& holder) {
     }
 }
 
-void BuildSeasonBadge(Scene& s, GameObject& canvas, UIManager& ui) {
-    GameObject& badge = s.CreateObject("SeasonBadge", &canvas.transform());
-    auto& rect = badge.AddComponent<platform::UIRect>();
-    rect.anchorMin = rect.anchorMax = {0.5f, 0.9f};
-    rect.sizeDelta = {360, 90};
-    ui.SeasonCol = &badge.AddComponent<platform::Image>();
-    ui.SeasonColE = &badge.AddComponent<platform::DropShadow>();
-    GameObject& text = s.CreateObject("SeasonText", &badge.transform());
-    text.AddComponent<platform::UIRect>().Stretch();
-    auto& label = text.AddComponent<platform::Label>();
-    label.fontSize = 44;
-    ui.SeasonTxt = &label;
-}
-
-void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, GameObject& playerAxe) {
+/// The shop's slots as buttons in the screens' grid, one cell per slot in the content's order; the axe models
+/// of the preview stage under the shop's own object.
+void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, GameObject& playerAxe,
+                    const ScreensDef& screens, const ScreenElements& elements) {
+    const ShopSlotsDef& grid = screens.slots;
+    GameObject& gridObject = *elements.at(grid.parent);
     GameObject& preview = s.CreateObject("SkinPreview", &host.transform());
     shop.SkinPreview = preview;
-    for (const ShopSlotDef& slot : d.slots) {
-        GameObject& o = s.CreateObject("Slot" + std::to_string(slot.ListNr), &host.transform());
+    const int columns = grid.columns;
+    for (size_t i = 0; i < d.slots.size(); ++i) {
+        const ShopSlotDef& slot = d.slots[i];
+        GameObject& o = s.CreateObject("Slot" + std::to_string(slot.ListNr), &gridObject.transform());
+        auto& rect = o.AddComponent<platform::UIRect>();
+        rect.anchorMin = rect.anchorMax = {0.5f, 1};
+        rect.sizeDelta = grid.size;
+        const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+        const int inRow = std::min<int>(columns, static_cast<int>(d.slots.size()) - row * columns);
+        rect.anchoredPosition = {(col - (inRow - 1) * 0.5f) * (grid.size.x + grid.spacing.x),
+                                 -(row * (grid.size.y + grid.spacing.y) + grid.size.y * 0.5f)};
         auto& holder = o.AddComponent<SkinHolder>();
         holder.ListNr = slot.ListNr;
         holder.Skin_Name = slot.Skin_Name;
-        GameObject& corners = s.CreateObject("Corners", &o.transform());
-        holder.SkinBtnCorners = &corners.AddComponent<platform::Image>();
-        holder.SkinBtn = &o.AddComponent<platform::Image>();
+        auto& button = o.AddComponent<platform::Image>();
+        button.sprite = grid.button;
+        button.color = grid.buttonColor;
+        holder.SkinBtn = &button;
         holder.SkinBtnSh = &o.AddComponent<platform::DropShadow>();
-        holder.QuestiMark = s.CreateObject("QuestionMark", &o.transform());
+        auto& tap = o.AddComponent<platform::Button>();
+        tap.bindings = {"SkinHolder.SelectSkin"};
+        Ref<SkinHolder> slotRef = &holder;
+        tap.onClick.push_back([slotRef] {
+            if (SkinHolder* h = slotRef.Get()) h->SelectSkin();
+        });
+        GameObject& corners = s.CreateObject("Corners", &o.transform());
+        corners.AddComponent<platform::UIRect>().Stretch();
+        auto& frame = corners.AddComponent<platform::Image>();
+        frame.sprite = grid.corners;
+        frame.color = shop.NormalCol;
+        holder.SkinBtnCorners = &frame;
+        GameObject& mark = s.CreateObject("QuestionMark", &o.transform());
+        auto& markRect = mark.AddComponent<platform::UIRect>();
+        markRect.sizeDelta = grid.size * 0.6f;
+        mark.AddComponent<platform::Image>().sprite = grid.questionMark;
+        holder.QuestiMark = mark;
         GameObject& icon = s.CreateObject("Icon", &o.transform());
-        icon.AddComponent<platform::Image>().color = slot.color;
+        auto& iconRect = icon.AddComponent<platform::UIRect>();
+        iconRect.sizeDelta = grid.size * 0.75f;
+        auto& iconImage = icon.AddComponent<platform::Image>();
+        iconImage.sprite = grid.iconPrefix + std::to_string(slot.ListNr);
+        iconImage.color = slot.color;
         icon.SetActive(false);
         holder.SkinIcon = icon;
         shop.skinH.emplace_back(holder);
-        GameObject& model = s.CreateObject("Axe" + std::to_string(slot.ListNr), &preview.transform());
-        auto& m = model.AddComponent<platform::MeshRenderer>();
-        m.size = {0.3f, 1.6f, 0.6f};
-        m.SetMaterial(std::make_shared<platform::Material>(slot.Skin_Name, slot.color));
-        model.SetActive(false);
+        BuildAxeModel(s, slot, &preview.transform(), 3);
     }
     // Axes and AxesShop are indexed by slot number - 1, whatever the order of the slots in the content.
     shop.Axes.resize(d.slots.size());
@@ -225,6 +255,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     GameObject* camera = nullptr;
     GameObject* water = nullptr;
     std::shared_ptr<platform::Material> backdrop;
+    ScreenElements screens;
 
     // Objects and components in the content's creation order; references are wired afterwards, still before
     // any creation step runs.
@@ -248,10 +279,14 @@ void BuildScene(Scene& s, const SceneKit& kit) {
         objects[d.name] = o;
         for (const std::string& comp : d.components) {
             hostOf[comp] = o;
-            if (comp == "GameManager") o->AddComponent<GameManager>();
-            else if (comp == "ServicesManager") o->AddComponent<Halvarin::ServicesManager>();
-            else if (comp == "CoinManager") o->AddComponent<CoinManager>().initialCurrency = c.shop.initialCurrency;
-            else if (comp == "RewardCoinManager") o->AddComponent<RewardCoinManager>();
+            if (comp == "GameManager")
+                o->AddComponent<GameManager>();
+            else if (comp == "ServicesManager")
+                o->AddComponent<Halvarin::ServicesManager>();
+            else if (comp == "CoinManager")
+                o->AddComponent<CoinManager>().initialCurrency = c.shop.initialCurrency;
+            else if (comp == "RewardCoinManager")
+                o->AddComponent<RewardCoinManager>();
             else if (comp == "SoundManager") {
                 auto& source = o->AddComponent<platform::AudioSource>();
                 auto& sound = o->AddComponent<Halvarin::SoundManager>();
@@ -262,11 +297,13 @@ void BuildScene(Scene& s, const SceneKit& kit) {
                 sound.button = Halvarin::SoundClip(kit.click);
                 sound.rewarded = Halvarin::SoundClip(kit.rewarded);
             } else if (comp == "UIManager") {
-                if (!o->GetComponent<platform::Canvas>()) o->AddComponent<platform::Canvas>();
-                BuildSeasonBadge(s, *o, o->AddComponent<UIManager>());
+                o->AddComponent<UIManager>();
+                screens = BuildScreens(s, *o, c.screens);
             } else if (comp == "Shop") o->AddComponent<Shop>();
             else if (comp == "TextHolder2") BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
             else if (comp == "LevelGenerator") o->AddComponent<LevelGenerator>();
+            else if (comp == "Analytics") o->AddComponent<Analytics>();
+            else if (comp == "AttributionStarter") o->AddComponent<AttributionStarter>();
         }
         if (!d.active) o->SetActive(false);
     }
@@ -290,14 +327,54 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     gm->uIManager = ui;
 
     ui->player = pl;
-    if (auto it = hostOf.find("TextHolder2"); it != hostOf.end()) it->second->GetComponent<TextHolder2>()->playerSC = pl;
+    if (auto it = hostOf.find("TextHolder2"); it != hostOf.end())
+        it->second->GetComponent<TextHolder2>()->playerSC = pl;
     ui->levelGenerator = gen;
 
     pl->LevelGenerator = gen;
     pl->cam = camera->GetComponent<CameraFollow>();
     camera->GetComponent<CameraFollow>()->target = player;
 
-    BuildShopSlots(s, *hostOf.at("Shop"), *shop, c.shop, *pl->Axe);
+    WireUIManager(*ui, screens, c.screens);
+    WireShop(*shop, screens, c.screens);
+    ui->shopControler = shop;
+    BuildShopSlots(s, *hostOf.at("Shop"), *shop, c.shop, *pl->Axe, c.screens, screens);
+    Ref<UIManager> uiRef = ui;
+    Ref<GameManager> gmRef = gm;
+    auto onUi = [uiRef](void (UIManager::*op)()) {
+        return [uiRef, op] {
+            if (UIManager* u = uiRef.Get()) (u->*op)();
+        };
+    };
+    std::map<std::string, std::function<void()>> operations = {
+        {"UIManager.StartGame", onUi(&UIManager::StartGame)},
+        {"UIManager.SettingsEnable", onUi(&UIManager::SettingsEnable)},
+        {"UIManager.SettingsDisable", onUi(&UIManager::SettingsDisable)},
+        {"UIManager.ShopEnable", onUi(&UIManager::ShopEnable)},
+        {"UIManager.ShopDisable", onUi(&UIManager::ShopDisable)},
+        {"UIManager.ToggleSFX", onUi(&UIManager::ToggleSFX)},
+        {"UIManager.ClaimCoinsBtn", onUi(&UIManager::ClaimCoinsBtn)},
+        {"UIManager.PlayerMoneyAdd", onUi(&UIManager::PlayerMoneyAdd)},
+        {"GameManager.Reload",
+         [gmRef] {
+             if (GameManager* g = gmRef.Get()) g->Reload();
+         }},
+        {"Shop.BuySkin",
+         [shopRef = Ref<Shop>(shop)] {
+             if (Shop* sh = shopRef.Get()) sh->BuySkin();
+         }},
+    };
+    // The registry of the first load serves every later one: its store is looked up at the tap.
+    auto onCoins = [](void (CoinManager::*op)()) {
+        return [op] {
+            Halvarin::ServicesManager* registry = Halvarin::ServicesManager::Instance();
+            if (CoinManager* m = registry ? registry->CoinManager() : nullptr) (m->*op)();
+        };
+    };
+    operations["CoinManager.AddRewardedCurrency"] = onCoins(&CoinManager::AddRewardedCurrency);
+    operations["CoinManager.DoubleCollectedCurrency"] = onCoins(&CoinManager::DoubleCollectedCurrency);
+    operations["CoinManager.ResetCollectedCurrency"] = onCoins(&CoinManager::ResetCollectedCurrency);
+    BindButtons(screens, c.screens, operations);
 
     gen->testingLevel = c.scene.testingLevel;
     gen->Water = water;
@@ -314,7 +391,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
 }  // namespace
 
 void RegisterGameScene(Scene& scene, std::shared_ptr<const Content> content) {
-    DefineLayers();
+    GameLayers::Apply();
     std::shared_ptr<const SceneKit> kit = MakeKit(std::move(content));
     scene.RegisterScene(kGameScene, [kit](Scene& s) { BuildScene(s, *kit); });
 }

@@ -1,28 +1,131 @@
 #include "content/JsonReader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
+#include <set>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace content {
 
+namespace {
+
+/// Follows the parser through the file so that a key given twice in one object, or a nesting deeper than the
+/// limit, is refused with the place it happens.
+class ParseWatch {
+public:
+    explicit ParseWatch(std::string file) : m_file(std::move(file)) {}
+
+    bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        switch (event) {
+            case Event::object_start:
+            case Event::array_start: {
+                std::string at = ChildPath();
+                if (m_frames.size() >= JsonReader::kMaxDepth)
+                    throw ContentError(m_file + ": " + (at.empty() ? std::string("(top level)") : at) +
+                                       ": nests more than " + std::to_string(JsonReader::kMaxDepth) +
+                                       " levels deep");
+                m_frames.push_back({event == Event::object_start, std::move(at), {}, {}, 0});
+                break;
+            }
+            case Event::key: {
+                Frame& top = m_frames.back();
+                std::string key = parsed.get<std::string>();
+                if (!top.keys.insert(key).second)
+                    throw ContentError(m_file + ": " + Join(top.path, key) + ": the key \"" + key +
+                                       "\" is given twice in one object");
+                top.lastKey = std::move(key);
+                break;
+            }
+            case Event::value:
+                ChildPath();
+                break;
+            case Event::object_end:
+            case Event::array_end:
+                m_frames.pop_back();
+                break;
+        }
+        return true;
+    }
+
+    /// Where the parser stands: the path of the value it reads now.
+    std::string Where() const {
+        if (m_frames.empty()) return "(top level)";
+        const Frame& top = m_frames.back();
+        if (top.object)
+            return top.lastKey.empty() ? (top.path.empty() ? "(top level)" : top.path)
+                                       : Join(top.path, top.lastKey);
+        return top.path + "[" + std::to_string(top.nextIndex) + "]";
+    }
+
+private:
+    struct Frame {
+        bool object;
+        std::string path;
+        std::set<std::string> keys;
+        std::string lastKey;
+        size_t nextIndex;
+    };
+
+    static std::string Join(const std::string& path, const std::string& key) {
+        return path.empty() ? key : path + "." + key;
+    }
+
+    // The path of the value that starts now; counts it when it is a list element.
+    std::string ChildPath() {
+        if (m_frames.empty()) return {};
+        Frame& top = m_frames.back();
+        if (top.object) return Join(top.path, top.lastKey);
+        return top.path + "[" + std::to_string(top.nextIndex++) + "]";
+    }
+
+    std::string m_file;
+    std::vector<Frame> m_frames;
+};
+
+}  // namespace
+
 nlohmann::json JsonReader::ParseFile(const std::string& dir, const std::string& file) {
-    std::ifstream in(dir + "/" + file, std::ios::binary);
+    const std::string path = dir + "/" + file;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw ContentError(file + ": is a folder in the content folder " + dir);
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw ContentError(file + ": cannot be read from the content folder " + dir);
-    std::stringstream text;
-    text << in.rdbuf();
+    // Reading one byte more than the limit tells an oversized file without trusting its reported size.
+    std::string text(kMaxFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes)
+        throw ContentError(file + ": is larger than the limit of " + std::to_string(kMaxFileBytes / 1024) +
+                           " KB for a content file");
+    return Parse(file, text);
+}
+
+nlohmann::json JsonReader::Parse(const std::string& file, const std::string& text) {
+    ParseWatch watch(file);
     try {
-        return nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        // The parser's message carries the line and column.
-        std::string what = e.what();
-        throw ContentError(file + ": not valid JSON: " + what);
+        return nlohmann::json::parse(
+            text, [&watch](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+                return watch(depth, event, parsed);
+            });
+    } catch (const nlohmann::json::out_of_range& e) {
+        // A number beyond what a double holds, such as 1e400.
+        throw ContentError(file + ": " + watch.Where() + ": must be a finite number (" + e.what() + ")");
+    } catch (const nlohmann::json::exception& e) {
+        // The whole family: bad syntax, bad UTF-8, anything else the parser refuses. Its message has the
+        // place.
+        throw ContentError(file + ": not valid JSON near " + watch.Where() + ": " + e.what());
     }
 }
 
 void JsonReader::Fail(const std::string& problem) const {
-    throw ContentError(m_file + ": " + (m_path.empty() ? std::string("(top level)") : m_path) + ": " + problem);
+    throw ContentError(m_file + ": " + (m_path.empty() ? std::string("(top level)") : m_path) + ": " +
+                       problem);
 }
 
 void JsonReader::FailField(const std::string& key, const std::string& problem) const {
@@ -42,7 +145,9 @@ void JsonReader::ExpectKeys(std::initializer_list<const char*> known) const {
     }
 }
 
-bool JsonReader::Has(const std::string& key) const { return m_value.is_object() && m_value.contains(key); }
+bool JsonReader::Has(const std::string& key) const {
+    return m_value.is_object() && m_value.contains(key);
+}
 
 JsonReader JsonReader::Child(const std::string& key) const {
     if (!m_value.is_object()) Fail("must be an object");
@@ -83,7 +188,9 @@ float NumberOf(const JsonReader& v) {
 }
 }  // namespace
 
-float JsonReader::Float(const std::string& key) const { return NumberOf(Child(key)); }
+float JsonReader::Float(const std::string& key) const {
+    return NumberOf(Child(key));
+}
 
 bool JsonReader::Bool(const std::string& key) const {
     JsonReader v = Child(key);
@@ -125,15 +232,24 @@ Block JsonReader::AsBlock() const {
     Block b;
     b.box.center = Vector("center");
     b.box.size = Vector("size");
-    if (b.box.size.x <= 0 || b.box.size.y <= 0 || b.box.size.z <= 0) Child("size").Fail("every side must be above 0");
+    if (b.box.size.x <= 0 || b.box.size.y <= 0 || b.box.size.z <= 0)
+        Child("size").Fail("every side must be above 0");
     b.color = Colour("color");
     return b;
 }
 
-Vec3 JsonReader::Vector(const std::string& key) const { return Child(key).AsVector(); }
-Color JsonReader::Colour(const std::string& key) const { return Child(key).AsColour(); }
-Box JsonReader::BoxAt(const std::string& key) const { return Child(key).AsBox(); }
-Block JsonReader::BlockAt(const std::string& key) const { return Child(key).AsBlock(); }
+Vec3 JsonReader::Vector(const std::string& key) const {
+    return Child(key).AsVector();
+}
+Color JsonReader::Colour(const std::string& key) const {
+    return Child(key).AsColour();
+}
+Box JsonReader::BoxAt(const std::string& key) const {
+    return Child(key).AsBox();
+}
+Block JsonReader::BlockAt(const std::string& key) const {
+    return Child(key).AsBlock();
+}
 
 std::vector<Vec3> JsonReader::Points(const std::string& key) const {
     return List<Vec3>(key, [](const JsonReader& r) { return r.AsVector(); });

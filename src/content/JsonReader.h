@@ -17,8 +17,15 @@ public:
     JsonReader(std::string file, const nlohmann::json& value, std::string path = "")
         : m_file(std::move(file)), m_value(value), m_path(std::move(path)) {}
 
-    /// Reads and parses `dir/file`; a missing file or bad JSON is a ContentError.
+    /// A content file holds at most this much text and nests at most this deep.
+    static constexpr size_t kMaxFileBytes = 1024 * 1024;
+    static constexpr size_t kMaxDepth = 32;
+
+    /// Reads and parses `dir/file`; a missing or oversized file, bad JSON, a key given twice in one object or
+    /// too deep a nesting is a ContentError.
     static nlohmann::json ParseFile(const std::string& dir, const std::string& file);
+    /// The same for text already read; `file` names it in errors.
+    static nlohmann::json Parse(const std::string& file, const std::string& text);
 
     [[noreturn]] void Fail(const std::string& problem) const;
     [[noreturn]] void FailField(const std::string& key, const std::string& problem) const;

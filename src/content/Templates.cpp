@@ -3,6 +3,7 @@
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
+#include "content/GameLayers.h"
 #include "course/Coin.h"
 #include "course/LogHolderScript.h"
 #include "course/LogScript.h"
@@ -18,7 +19,6 @@
 #include "player/Player.h"
 
 #include "platform/anim/Animator.h"
-#include "platform/core/Layers.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterBody.h"
 #include "platform/physics/RigidBody.h"
@@ -37,9 +37,8 @@ using platform::Transform;
 
 namespace {
 
-constexpr int kLayerPlayer = 8;
-constexpr int kLayerAiPlayer = 9;
-constexpr int kLayerInvisible = 10;
+constexpr int kLayerPlayer = GameLayers::kPlayer;
+constexpr int kLayerAiPlayer = GameLayers::kAiPlayer;
 
 std::shared_ptr<platform::Material> Look(const std::string& name, Color color, const char* shader = "Lit") {
     return std::make_shared<platform::Material>(name, color, shader);
@@ -83,7 +82,7 @@ platform::AnimatorController RacerController() {
     for (const char* p : {"Run", "Stop", "Defeat", "Axe", "Finish", "EnemyHit"})
         c.parameters.push_back({p, AnimatorParameterType::Trigger, false});
     AnimatorLayer layer;
-    layer.states = {{"idle", "", "idle"}, {"run", "", "run"},       {"chop", "", "chop"},
+    layer.states = {{"idle", "", "idle"}, {"run", "", "run"},      {"chop", "", "chop"},
                     {"hit", "", "fall"},  {"Finish", "", "dance"}, {"Defeat", "", "fall"}};
     layer.defaultState = "idle";
     auto any = [&](const char* trigger, const char* to) {
@@ -114,11 +113,14 @@ platform::AnimatorController TreeController() {
     using namespace platform;
     AnimatorController c;
     c.name = "Tree";
-    c.parameters = {{"Hit", AnimatorParameterType::Trigger, false}, {"Respawn", AnimatorParameterType::Trigger, false}};
+    c.parameters = {{"Hit", AnimatorParameterType::Trigger, false},
+                    {"Respawn", AnimatorParameterType::Trigger, false}};
     // The controller sits on the top part: the fall tips it over forwards, the regrowth scales it back up.
     AnimationClip fall;
     fall.name = "fall";
-    fall.tracks.push_back({"", AnimatedProperty::LocalEulerAngles, {{0, Vec3(0)}, {0.25f, Vec3(25, 0, 0)}, {0.6f, Vec3(85, 0, 0)}}});
+    fall.tracks.push_back({"",
+                           AnimatedProperty::LocalEulerAngles,
+                           {{0, Vec3(0)}, {0.25f, Vec3(25, 0, 0)}, {0.6f, Vec3(85, 0, 0)}}});
     AnimationClip regrow;
     regrow.name = "regrow";
     regrow.tracks.push_back({"", AnimatedProperty::LocalScale, {{0, Vec3(0.2f)}, {0.45f, Vec3(1)}}});
@@ -175,8 +177,10 @@ platform::AnimatorController DropController(const RacerDef& r, const std::string
     for (int i = 0; i < r.dropPieces; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(r.dropPieces);
         const float radius = r.dropRadius * (0.6f + 0.4f * static_cast<float>(i % 3) / 2.0f);
-        clip.tracks.push_back({"Log" + std::to_string(i), AnimatedProperty::LocalPosition,
-                               {{0, Vec3(0, 0.8f, 0)}, {0.08f, Vec3(std::cos(a) * radius, 0.05f, std::sin(a) * radius)}}});
+        clip.tracks.push_back(
+            {"Log" + std::to_string(i),
+             AnimatedProperty::LocalPosition,
+             {{0, Vec3(0, 0.8f, 0)}, {0.08f, Vec3(std::cos(a) * radius, 0.05f, std::sin(a) * radius)}}});
     }
     c.clips.push_back(clip);
     AnimatorLayer layer;
@@ -224,7 +228,8 @@ void RacerLogs(Scene& s, GameObject& root, const RacerDef& r, const SharedAssets
     dropHolder = holder;
     pieces.reserve(r.dropPieces);
     for (int i = 0; i < r.dropPieces; ++i)
-        pieces.emplace_back(LogPiece(s, &holder.transform(), i, Vec3(0, 0.8f, 0), Vec3(0.32f, 0.1f, 0.1f), assets.log, true));
+        pieces.emplace_back(
+            LogPiece(s, &holder.transform(), i, Vec3(0, 0.8f, 0), Vec3(0.32f, 0.1f, 0.1f), assets.log, true));
 }
 
 platform::CharacterBodyDef BodyOf(const BodyDef& b) {
@@ -248,7 +253,8 @@ GameObject& BuildTree(Scene& s, const TreeKindDef& kind, const SharedAssets::Tre
     const Vec3 partOrigin(0, -0.246f, 0);
     GameObject& trunk = Node(s, "Trunk", &root.transform(), partOrigin);
     GameObject& trunkMesh = Node(s, "TrunkMesh", &trunk.transform(), kind.trunk.box.center - partOrigin);
-    auto& mesh1 = Mesh(trunkMesh, platform::MeshKind::Cylinder, kind.trunk.box.size, {looks.trunk, looks.trunk});
+    auto& mesh1 =
+        Mesh(trunkMesh, platform::MeshKind::Cylinder, kind.trunk.box.size, {looks.trunk, looks.trunk});
 
     // The top part is the tree's body: it carries the tree's volume, rigid body and animations, falls when
     // the tree is felled and is put back in place by the respawn, so the volume is where the tree stands.
@@ -275,7 +281,8 @@ GameObject& BuildTree(Scene& s, const TreeKindDef& kind, const SharedAssets::Tre
         hanim.SetController(h == 0 ? holderAnim0 : holderAnim1);
         const auto& pieces = kind.logHolders[h].pieces;
         for (size_t i = 0; i < pieces.size(); ++i)
-            script.logs.emplace_back(LogPiece(s, &ho.transform(), static_cast<int>(i), pieces[i], kind.pieceSize, looks.log, false));
+            script.logs.emplace_back(LogPiece(s, &ho.transform(), static_cast<int>(i), pieces[i],
+                                              kind.pieceSize, looks.log, false));
         ho.SetActive(false);
         holders[h] = &script;
         holderAnims[h] = &hanim;
@@ -374,9 +381,11 @@ GameObject& BuildFloor(Scene& s, const FloorDef& d) {
     for (size_t i = 0; i < d.grounds.size(); ++i)
         SolidBlock(s, "Ground" + std::to_string(i), &root.transform(), d.grounds[i]);
     for (size_t i = 0; i < d.trees.size(); ++i)
-        cfg.TreeSpawnFloor2Pos.emplace_back(Node(s, "TreePoint" + std::to_string(i), &root.transform(), d.trees[i]));
+        cfg.TreeSpawnFloor2Pos.emplace_back(
+            Node(s, "TreePoint" + std::to_string(i), &root.transform(), d.trees[i]));
     for (size_t i = 0; i < d.stairs.size(); ++i)
-        cfg.StairSpawnFloor2Pos.emplace_back(Node(s, "StairPoint" + std::to_string(i), &root.transform(), d.stairs[i]));
+        cfg.StairSpawnFloor2Pos.emplace_back(
+            Node(s, "StairPoint" + std::to_string(i), &root.transform(), d.stairs[i]));
     return root;
 }
 
@@ -436,12 +445,6 @@ GameObject& BuildPodium(Scene& s, const PodiumDef& d) {
 
 }  // namespace
 
-void DefineLayers() {
-    platform::Layers::Define(kLayerPlayer, Player::LayerNormal);
-    platform::Layers::Define(kLayerAiPlayer, Enemy::LayerNormal);
-    platform::Layers::Define(kLayerInvisible, Player::LayerInv);
-}
-
 std::shared_ptr<const SharedAssets> MakeAssets(const Content& c) {
     auto a = std::make_shared<SharedAssets>();
     a->racer = std::make_shared<const platform::AnimatorController>(RacerController());
@@ -457,16 +460,20 @@ std::shared_ptr<const SharedAssets> MakeAssets(const Content& c) {
         looks.log = a->log;
         a->trees.push_back(looks);
         for (size_t h = 0; h < 2; ++h)
-            a->logHolders.push_back(std::make_shared<const platform::AnimatorController>(HolderController(k, h)));
+            a->logHolders.push_back(
+                std::make_shared<const platform::AnimatorController>(HolderController(k, h)));
     }
-    a->dropSets.push_back(std::make_shared<const platform::AnimatorController>(DropController(c.player, c.player.name)));
+    a->dropSets.push_back(
+        std::make_shared<const platform::AnimatorController>(DropController(c.player, c.player.name)));
     for (const RacerDef& e : c.enemies)
-        a->dropSets.push_back(std::make_shared<const platform::AnimatorController>(DropController(e, e.name)));
+        a->dropSets.push_back(
+            std::make_shared<const platform::AnimatorController>(DropController(e, e.name)));
     for (const StairDef& st : c.stairs) a->stairs.push_back(Look(st.name, st.color));
     return a;
 }
 
-GameTemplates MakeTemplates(std::shared_ptr<const Content> content, std::shared_ptr<const SharedAssets> assets) {
+GameTemplates MakeTemplates(std::shared_ptr<const Content> content,
+                            std::shared_ptr<const SharedAssets> assets) {
     GameTemplates t;
     const Content& c = *content;
     for (size_t k = 0; k < c.trees.size(); ++k)
@@ -477,9 +484,11 @@ GameTemplates MakeTemplates(std::shared_ptr<const Content> content, std::shared_
     for (size_t k = 0; k < c.maps.size(); ++k)
         t.maps.push_back([content, k](Scene& s) -> GameObject& { return BuildMap(s, content->maps[k]); });
     for (size_t k = 0; k < c.floor2.size(); ++k)
-        t.floor2.push_back([content, k](Scene& s) -> GameObject& { return BuildFloor(s, content->floor2[k]); });
+        t.floor2.push_back(
+            [content, k](Scene& s) -> GameObject& { return BuildFloor(s, content->floor2[k]); });
     for (size_t k = 0; k < c.floor3.size(); ++k)
-        t.floor3.push_back([content, k](Scene& s) -> GameObject& { return BuildFloor(s, content->floor3[k]); });
+        t.floor3.push_back(
+            [content, k](Scene& s) -> GameObject& { return BuildFloor(s, content->floor3[k]); });
     for (size_t k = 0; k < c.enemies.size(); ++k)
         t.enemies.push_back([content, assets, k](Scene& s) -> GameObject& {
             return BuildEnemy(s, *content, content->enemies[k], *assets, assets->dropSets[k + 1]);
@@ -490,6 +499,32 @@ GameTemplates MakeTemplates(std::shared_ptr<const Content> content, std::shared_
         });
     t.podium = [content](Scene& s) -> GameObject& { return BuildPodium(s, content->podium); };
     return t;
+}
+
+std::optional<platform::MeshKind> AxeHeadMesh(const std::string& name) {
+    using platform::MeshKind;
+    if (name == "Box") return MeshKind::Box;
+    if (name == "Cone") return MeshKind::Cone;
+    if (name == "Cylinder") return MeshKind::Cylinder;
+    if (name == "Sphere") return MeshKind::Sphere;
+    if (name == "Capsule") return MeshKind::Capsule;
+    return std::nullopt;
+}
+
+GameObject& BuildAxeModel(Scene& s, const ShopSlotDef& slot, Transform* parent, float scale) {
+    GameObject& model = Node(s, "Axe" + std::to_string(slot.ListNr), parent);
+    model.transform().SetLocalScale(Vec3(scale));
+    GameObject& handle = Node(s, "Handle", &model.transform());
+    Mesh(handle, platform::MeshKind::Cylinder, Vec3(0.05f, 0.55f, 0.05f), {Look("AxeHandle", {0.45f, 0.3f, 0.15f, 1})});
+    // The head sits at the top of the handle, its blade forward (+z).
+    const platform::MeshKind head = AxeHeadMesh(slot.head).value_or(platform::MeshKind::Box);
+    Vec3 size(0.07f, 0.16f, 0.24f);
+    if (head == platform::MeshKind::Cone || head == platform::MeshKind::Cylinder) size = Vec3(0.2f, 0.12f, 0.2f);
+    if (head == platform::MeshKind::Sphere || head == platform::MeshKind::Capsule) size = Vec3(0.16f, 0.2f, 0.16f);
+    GameObject& blade = Node(s, "Head", &model.transform(), Vec3(0, 0.2f, 0.07f));
+    Mesh(blade, head, size, {Look(slot.Skin_Name, slot.color)});
+    model.SetActive(false);
+    return model;
 }
 
 GameObject& BuildPlayer(Scene& s, const Content& c, const SharedAssets& assets) {
@@ -519,15 +554,12 @@ GameObject& BuildPlayer(Scene& s, const Content& c, const SharedAssets& assets) 
     pickup.layer = kLayerPlayer;
     Volume(pickup, d.pickup, true);
 
-    RacerLogs(s, root, d, assets, assets.dropSets[0], pl.TreeLogs, pl.DropableLogs, pl.DropableAnim, pl.DropAbleHolder);
+    RacerLogs(s, root, d, assets, assets.dropSets[0], pl.TreeLogs, pl.DropableLogs, pl.DropableAnim,
+              pl.DropAbleHolder);
 
     GameObject& axe = Node(s, "Axe", &root.transform(), Vec3(0.3f, 0.6f, 0.2f));
     pl.Axe = axe;
-    for (const ShopSlotDef& slot : c.shop.slots) {
-        GameObject& model = Node(s, "Axe" + std::to_string(slot.ListNr), &axe.transform());
-        Mesh(model, platform::MeshKind::Box, Vec3(0.08f, 0.5f, 0.2f), {Look(slot.Skin_Name, slot.color)});
-        model.SetActive(false);
-    }
+    for (const ShopSlotDef& slot : c.shop.slots) BuildAxeModel(s, slot, &axe.transform());
     auto effect = [&](const char* name, Color color, bool loop) -> platform::ParticleSystem& {
         GameObject& o = Node(s, name, &root.transform());
         auto& p = o.AddComponent<platform::ParticleSystem>();

@@ -4,8 +4,11 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace content {
@@ -43,7 +46,11 @@ GameTemplates MakeTemplates(std::shared_ptr<const Content> content, std::shared_
 /// The player's racer, built into the scene (it is not copied).
 platform::GameObject& BuildPlayer(platform::Scene& scene, const Content& content, const SharedAssets& assets);
 
-/// Layer names the racers use.
-void DefineLayers();
+/// The mesh of an axe head as shop.json names it; none for a name that is not one of the heads.
+std::optional<platform::MeshKind> AxeHeadMesh(const std::string& name);
+/// One skin's axe model, hidden: a wooden handle and a head of the slot's mesh and colour. Scale 1 is the
+/// size in the racer's hand; the shop's preview shows a bigger copy.
+platform::GameObject& BuildAxeModel(platform::Scene& scene, const ShopSlotDef& slot, platform::Transform* parent,
+                                    float scale = 1);
 
 }  // namespace content

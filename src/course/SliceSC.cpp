@@ -1,5 +1,5 @@
 #include "course/SliceSC.h"
 
 void SliceSC::CutIT() {
-    anim->SetEnabled(true);
+    if (platform::Animator* a = anim.Get()) a->SetEnabled(true);  // wired without one: nothing to start
 }

@@ -51,9 +51,10 @@ void TreeSC::OnTriggerEnter(platform::Collider& other) {
             en->CurrentTree = this;
             en->TreeCollision();
         } else if (Destroyed) {
-            // The racer walked into a felled tree: it picks another target; the sequence runs on the tree.
+            // The racer walked into a felled tree: it picks another target. The sequence runs on the racer:
+            // on the tree, the top part's hiding would stop it halfway and leave the racer choosing for good.
             Enemy = en;
-            StartCoroutine(en->GetNewTarget());
+            en->StartCoroutine(en->GetNewTarget());
         }
     }
 }

@@ -1,10 +1,150 @@
 #include "economy/Shop.h"
 
+#include "economy/CoinManager.h"
 #include "economy/SkinHolder.h"
+#include "flow/ServicesManager.h"
+#include "presentation/UIManager.h"
+
+#include "platform/core/Random.h"
+#include "platform/store/Store.h"
+
+#include <string>
+
+namespace {
+
+CoinManager* Coins() {
+    Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance();
+    return services ? services->CoinManager() : nullptr;
+}
+
+}  // namespace
+
+int Shop::anim_NoMon() {
+    static const int id = platform::Animator::StringToHash("NoMon");
+    return id;
+}
+
+void Shop::Start() {
+    RefreshOnOpen();
+    EnoughToBuyD();
+    platform::Store& store = platform::Store::Current();
+    if (!store.HasKey(PaidSpinKey)) return;
+    if (skinHLocked.empty() || !gameObject().activeInHierarchy()) {
+        store.DeleteKey(PaidSpinKey);
+        return;
+    }
+    StartSpin();
+}
 
 void Shop::RefreshSkins() {
     for (auto& slot : skinH)
         if (SkinHolder* s = slot.Get()) s->SmallRefresh();
+}
+
+void Shop::RefreshOnOpen() {
+    for (auto& slot : skinH)
+        if (SkinHolder* s = slot.Get()) s->Refresh();
+    // A slot refresh rebuilds the lists only while a slot is locked; with every skin owned from the start
+    // the price and its label would otherwise never be set.
+    ListAdd();
+}
+
+void Shop::ListAdd() {
+    SkinCorn.clear();
+    lockedSkinsList.clear();
+    skinHLocked.clear();
+    unlockedSkinsList.clear();
+    for (auto& ref : skinH) {
+        SkinHolder* slot = ref.Get();
+        if (!slot) continue;
+        if (slot->SkinStatus == 1) {
+            unlockedSkinsList.push_back(slot->ListNr);
+        } else {
+            SkinCorn.push_back(slot->SkinBtnCorners);
+            skinHLocked.emplace_back(slot);
+            lockedSkinsList.push_back(slot->ListNr);
+        }
+    }
+    Price = PricePerOwnedSkin * static_cast<int32_t>(unlockedSkinsList.size());
+    if (PriceTxt) PriceTxt->text = std::to_string(Price) + MonSign;
+}
+
+void Shop::EnoughToBuyD() {
+    CoinManager* coins = Coins();
+    const bool affordable = coins && coins->TotalCurrency() >= Price && !skinHLocked.empty();
+    if (EnoughToBuy) EnoughToBuy->SetActive(affordable);
+}
+
+void Shop::BuySkin() {
+    CoinManager* coins = Coins();
+    const bool anyLocked = !skinHLocked.empty();
+    // A spin can only run on a shown object: never pay for one that could not start.
+    if (coins && anyLocked && !SpinActive && coins->TotalCurrency() >= Price &&
+        gameObject().activeInHierarchy()) {
+        // Marked before paying: a spin cut short by closing the app is owed, never lost.
+        platform::Store::Current().SetInt(PaidSpinKey, 1);
+        coins->RemoveTotalCurrency(Price);
+        if (UIManager* ui = Singleton<UIManager>::Instance()) ui->RefreshCoins();
+        StartSpin();
+        EnoughToBuyD();
+    } else if (anyLocked) {
+        if (notEnoughMon) notEnoughMon->SetTrigger(anim_NoMon());
+    }
+}
+
+void Shop::StartSpin() {
+    SpinActive = true;
+    retTimes = 0;
+    LockC = 0;
+    StartCoroutine(SkinUnlocker());
+}
+
+void Shop::Corner(int32_t index, const platform::Color& color) const {
+    if (index < 0 || index >= static_cast<int32_t>(SkinCorn.size())) return;
+    if (platform::Image* corner = SkinCorn[static_cast<size_t>(index)].Get()) corner->color = color;
+}
+
+platform::Sequence Shop::LightCorner(float before, float lit) {
+    co_await platform::Wait{before};
+    Corner(LockC, ShuffleCol);
+    co_await platform::Wait{lit};
+    Corner(LockC, NormalCol);
+}
+
+platform::Sequence Shop::SkinUnlocker() {
+    co_await LightCorner(SpinWait, SpinHighlight);
+    const int32_t count = static_cast<int32_t>(lockedSkinsList.size());
+    if (LockC >= count - 1) {
+        LockC = 0;
+        if (retTimes == 1) {
+            // 0 .. count - 2: the last locked slot is won only once it is the only one left.
+            stopvalue = platform::Random::Range(0, count - 1);
+            StartCoroutine(SkinStop());
+        } else {
+            retTimes += 1;
+            StartCoroutine(SkinUnlocker());
+        }
+    } else {
+        LockC += 1;
+        StartCoroutine(SkinUnlocker());
+    }
+}
+
+platform::Sequence Shop::SkinStop() {
+    co_await LightCorner(StopWait, StopWait);
+    const int32_t count = static_cast<int32_t>(skinHLocked.size());
+    // The pass also ends on the last locked slot, so a stop value the lists no longer reach cannot spin on.
+    if (stopvalue == LockC || LockC >= count - 1) {
+        if (LockC >= 0 && LockC < count)
+            if (SkinHolder* won = skinHLocked[static_cast<size_t>(LockC)].Get()) won->Unclocked();
+        platform::Store::Current().DeleteKey(PaidSpinKey);
+        SpinActive = false;
+        // The price has grown and the total has dropped since the marker was last set.
+        EnoughToBuyD();
+    } else {
+        LockC += 1;
+        StartCoroutine(SkinStop());
+    }
 }
 
 void Shop::RefreshAxePos() {

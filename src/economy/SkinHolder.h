@@ -22,4 +22,16 @@ public:
     /// Loads the slot's status from the store at the start of every run and puts the equipped axe on the
     /// racer and in the preview; on a fresh install the first slot becomes owned and equipped.
     void SmallRefresh();
+    /// Loads the status and styles the slot: equipped, owned, or locked (which rebuilds the shop's lists).
+    void Refresh();
+    /// The slot's button: equips the skin when it is owned; a locked slot changes nothing.
+    void SelectSkin();
+    /// The end of a spin that stopped here: the skin becomes owned and equipped.
+    void Unclocked();
+    /// Shows this skin's axe on the racer and in the preview and makes it the shop's current skin.
+    void ChangeSkin();
+
+private:
+    void LookOwned(bool equipped) const;
+    void ShowAxes(bool shown) const;
 };

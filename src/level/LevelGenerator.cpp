@@ -184,6 +184,32 @@ void LevelGenerator::PlaceTree(const platform::Vec3& position, int floor,
     if (hidden) tree.SetActive(false);
 }
 
+NextFloorConfig* LevelGenerator::PlaceUpperFloor(int floor, const platform::Template& layout,
+                                                 const platform::GameObject& anchor) {
+    platform::GameObject& floorObject = scene().Instantiate(layout);
+    NextFloorConfig* config = floorObject.GetComponent<NextFloorConfig>();
+    const platform::Vec3 own = floorObject.transform().position();
+    const platform::Vec3 top = anchor.transform().position();
+    floorObject.transform().SetPosition({own.x, top.y, top.z});
+    for (auto& point : config->TreeSpawnFloor2Pos)
+        PlaceTree(point->transform().position(), floor, *TreesOfFloor(floor), true);
+    return config;
+}
+
+void LevelGenerator::PlaceUpperStairs(const NextFloorConfig& config, const platform::Template& stair,
+                                      platform::GameObject& mapObject,
+                                      std::vector<platform::Ref<StairHolder>>& bridges,
+                                      platform::Ref<platform::GameObject>& nextFloorPos, bool lastFloor) {
+    for (auto& point : config.StairSpawnFloor2Pos) {
+        platform::GameObject& st = scene().Instantiate(stair, &mapObject.transform());
+        st.transform().SetPosition(point->transform().position());
+        StairHolder* holder = st.GetComponent<StairHolder>();
+        bridges.emplace_back(holder);
+        nextFloorPos = holder->NextFlorPos;
+        if (lastFloor) holder->StairManager->LastFloor = true;
+    }
+}
+
 void LevelGenerator::GenerateLevel() {
     platform::Scene& s = scene();
     platform::Random::InitState(levelSeed);
@@ -223,43 +249,14 @@ void LevelGenerator::GenerateLevel() {
     if (GameManager* gm = Singleton<GameManager>::Instance(); gm && gm->player)
         gm->player->MaxMovZ = SpawnedEnemies[r]->MaxMovZ;
 
-    platform::GameObject& floor2 = s.Instantiate(Floor2Map[MaxFloor2MapNr]);
-    map->Floor2Con = floor2.GetComponent<NextFloorConfig>();
-    {
-        const platform::Vec3 own = floor2.transform().position();
-        const platform::Vec3 anchor = NextFloorPos->transform().position();
-        floor2.transform().SetPosition({own.x, anchor.y, anchor.z});
-    }
-    for (auto& point : map->Floor2Con->TreeSpawnFloor2Pos)
-        PlaceTree(point->transform().position(), 2, AvalTrees2, true);
-
+    map->Floor2Con = PlaceUpperFloor(2, Floor2Map[MaxFloor2MapNr], *NextFloorPos);
     stair2 = platform::Random::Range(2, MaxStairNr);
-    for (auto& point : map->Floor2Con->StairSpawnFloor2Pos) {
-        platform::GameObject& st = s.Instantiate(stairs[stair2], &mapObject.transform());
-        st.transform().SetPosition(point->transform().position());
-        StairHolder* holder = st.GetComponent<StairHolder>();
-        BridgeFloor2.emplace_back(holder);
-        NextFloorPos2 = holder->NextFlorPos;
-        if (!ThirdFloor) holder->StairManager->LastFloor = true;
-    }
+    PlaceUpperStairs(*map->Floor2Con, stairs[stair2], mapObject, BridgeFloor2, NextFloorPos2, !ThirdFloor);
 
     if (ThirdFloor) {
-        platform::GameObject& floor3 = s.Instantiate(Floor3Map[MaxFloor3MapNr]);
-        map->Floor3Con = floor3.GetComponent<NextFloorConfig>();
-        const platform::Vec3 own = floor3.transform().position();
-        const platform::Vec3 anchor = NextFloorPos2->transform().position();
-        floor3.transform().SetPosition({own.x, anchor.y, anchor.z});
-        for (auto& point : map->Floor3Con->TreeSpawnFloor2Pos)
-            PlaceTree(point->transform().position(), 3, AvalTrees3, true);
+        map->Floor3Con = PlaceUpperFloor(3, Floor3Map[MaxFloor3MapNr], *NextFloorPos2);
         stair3 = platform::Random::Range(0, 2);
-        for (auto& point : map->Floor3Con->StairSpawnFloor2Pos) {
-            platform::GameObject& st = s.Instantiate(stairs[stair3], &mapObject.transform());
-            st.transform().SetPosition(point->transform().position());
-            StairHolder* holder = st.GetComponent<StairHolder>();
-            BridgeFloor3.emplace_back(holder);
-            NextFloorPos3 = holder->NextFlorPos;
-            holder->StairManager->LastFloor = true;
-        }
+        PlaceUpperStairs(*map->Floor3Con, stairs[stair3], mapObject, BridgeFloor3, NextFloorPos3, true);
     }
 
     const platform::Vec3 a = (ThirdFloor ? NextFloorPos3 : NextFloorPos2)->transform().position();

@@ -10,6 +10,7 @@
 
 class Enemy;
 class MapConfig;
+class NextFloorConfig;
 class StairHolder;
 class TreeHolder;
 
@@ -86,4 +87,11 @@ public:
 private:
     void PlaceTree(const platform::Vec3& position, int floor, std::vector<platform::Ref<TreeHolder>>& list,
                    bool hidden);
+    /// Places floor 2 or 3 at the top of the stairs below it (`anchor`), with its hidden trees.
+    NextFloorConfig* PlaceUpperFloor(int floor, const platform::Template& layout,
+                                     const platform::GameObject& anchor);
+    /// The stairs of an upper floor, made from `stair`; on the last floor each leads to the podium.
+    void PlaceUpperStairs(const NextFloorConfig& config, const platform::Template& stair,
+                          platform::GameObject& mapObject, std::vector<platform::Ref<StairHolder>>& bridges,
+                          platform::Ref<platform::GameObject>& nextFloorPos, bool lastFloor);
 };

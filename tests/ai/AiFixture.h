@@ -3,11 +3,12 @@
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
 #include "common/RacerParts.h"
+#include "content/GameLayers.h"
+#include "course/LogHolderScript.h"
 #include "course/LogScript.h"
 #include "course/StairHolder.h"
 #include "course/StairLogSC.h"
 #include "course/StairManager.h"
-#include "course/LogHolderScript.h"
 #include "course/TreeHolder.h"
 #include "course/TreeSC.h"
 #include "flow/GameManager.h"
@@ -40,9 +41,9 @@ using platform::GameObject;
 using platform::Ref;
 using platform::Vec3;
 
-constexpr int kLayerPlayer = 8;
-constexpr int kLayerAiPlayer = 9;
-constexpr int kLayerInvisible = 10;
+constexpr int kLayerPlayer = content::GameLayers::kPlayer;
+constexpr int kLayerAiPlayer = content::GameLayers::kAiPlayer;
+constexpr int kLayerInvisible = content::GameLayers::kInvisible;
 constexpr float kStep = 0.02f;
 
 using racer_parts::Carry;
@@ -79,12 +80,7 @@ protected:
         platform::Log::Clear();
         platform::Log::SetEcho(false);
         GameManager::OnGameOver.Clear();
-        platform::Layers::Define(kLayerPlayer, Player::LayerNormal);
-        platform::Layers::Define(kLayerAiPlayer, Enemy::LayerNormal);
-        platform::Layers::Define(kLayerInvisible, Enemy::LayerInv);
-        // A knocked-down racer meets only floors and built steps.
-        for (int l = 1; l < platform::Layers::kCount; ++l)
-            platform::Physics::IgnoreLayerCollision(kLayerInvisible, l);
+        content::GameLayers::Apply();  // the game's own layers and matrix
         platform::Random::InitState(7);
 
         auto& flow = scene->CreateObject("GameFlow");
@@ -327,7 +323,9 @@ protected:
         }
         return false;
     }
-    void Run(float seconds) { RunUntil(seconds, [] { return false; }); }
+    void Run(float seconds) {
+        RunUntil(seconds, [] { return false; });
+    }
     double Now() const { return scene->time(); }
 
     static float Flat(const Vec3& a, const Vec3& b) { return glm::length(Vec3(a.x - b.x, 0, a.z - b.z)); }

@@ -5,7 +5,6 @@ namespace {
 
 class EnemyKnockDownTest : public AiTest {};
 
-
 class StandUpTest : public EnemyKnockDownTest, public testing::WithParamInterface<int> {};
 
 TEST_P(StandUpTest, StandsUpTwoPointTwoToFourPointTwoSecondsAfterTheFall) {
@@ -98,6 +97,45 @@ TEST_F(EnemyKnockDownTest, TwoKnockDownsInQuickSuccessionBothStandTheRacerUp) {
     EXPECT_TRUE(en.EnCollider->enabled());
     EXPECT_EQ(PiecesShown(en), 3);
 }
+
+struct RepeatCase {
+    const char* name;
+    float gap;  // seconds between the first and the second knock-down
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RepeatedKnockDownTest : public EnemyKnockDownTest, public testing::WithParamInterface<RepeatCase> {};
+
+// Every knock-down keeps the racer down for at least 2.2 s, however soon after an earlier one it comes: the
+// earlier stand-up must not end the later knock-down. Once up, a third knock-down is a fresh one as well.
+TEST_P(RepeatedKnockDownTest, AStandUpEndsNoSoonerThanTheStatedTimeAfterTheLatestKnockDown) {
+    for (int seed = 1; seed <= 6; ++seed) {
+        platform::Random::InitState(seed);
+        Enemy& en = Walking("A", {4.0f * static_cast<float>(seed), 0, 0}, {0, 0, 10}, 3);
+        en.DropAllLogs();
+        Run(GetParam().gap);
+        en.DropAllLogs();  // with a gap of 0: two knock-downs in one step
+        double latest = Now();
+        ASSERT_TRUE(RunUntil(5, [&] { return !en.AlreadyDown; })) << "seed " << seed;
+        EXPECT_GE(Now() - latest, 2.2 - 1e-6) << "seed " << seed;
+        en.DropAllLogs();
+        latest = Now();
+        ASSERT_TRUE(RunUntil(5, [&] { return !en.AlreadyDown; })) << "seed " << seed;
+        EXPECT_GE(Now() - latest, 2.2 - 1e-6) << "seed " << seed;
+        Run(5);  // no earlier stand-up left to run
+        EXPECT_FALSE(en.AlreadyDown);
+        EXPECT_EQ(en.gameObject().layer, kLayerAiPlayer);
+        en.gameObject().SetActive(false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, RepeatedKnockDownTest,
+                         testing::Values(RepeatCase{"SameStep", 0}, RepeatCase{"WhileLyingDown", 1.0f},
+                                         RepeatCase{"JustBeforeStandingUp", 2.15f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ai_test

@@ -59,14 +59,25 @@ TEST_P(EnemyRaceEndTest, FiresItsEndAgainAFrameLaterWhileTheControllerHasNotTake
     EXPECT_TRUE(en.anim->IsTriggerSet(id));
 }
 
-TEST_P(EnemyRaceEndTest, AStandUpStartedBeforeTheEndStillCompletes) {
-    Enemy& en = OnItsWay(2);
-    en.DropAllLogs();
-    Run(0.5f);
-    GetParam() ? en.PlayerWin() : en.PlayerLose();
-    ASSERT_TRUE(RunUntil(4.5f, [&] { return !en.AlreadyDown; }));
-    EXPECT_TRUE(en.canMove);
-    EXPECT_TRUE(en.EnCollider->enabled());
+// A racer knocked down shortly before the finish has its stand-up pending when the finish places it: the
+// stand-up only takes it off the down layer; it neither gets up nor walks off its place.
+TEST_P(EnemyRaceEndTest, AStandUpPendingAtTheEndOnlyTakesItOffTheDownLayer) {
+    for (float before : {0.05f, 0.5f, 2.15f}) {  // in each of the stand-up's waits
+        platform::Random::InitState(3);
+        Enemy& en = OnItsWay(2);
+        en.DropAllLogs();
+        Run(before);
+        GetParam() ? en.PlayerWin() : en.PlayerLose();
+        const Vec3 where = en.transform().position();
+        Run(5);
+        EXPECT_TRUE(en.AlreadyDown) << before;
+        EXPECT_FALSE(en.canMove) << before;
+        EXPECT_FALSE(en.EnCollider->enabled()) << before;
+        EXPECT_EQ(en.gameObject().layer, kLayerAiPlayer) << before;
+        EXPECT_NEAR(Flat(en.transform().position(), where), 0, 1e-4f) << before;
+        EXPECT_EQ(en.anim->GetCurrentStateName(), GetParam() ? "Finish" : "Defeat") << before;
+        en.gameObject().SetActive(false);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, EnemyRaceEndTest, testing::Values(true, false),

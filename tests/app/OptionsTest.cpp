@@ -22,6 +22,9 @@ TEST(Options, BadCommandLinesExitWithTwoAndAClearMessage) {
         {{"--frame-time", "0"}, "--frame-time"},
         {{"--content", "/no/such/folder"}, "/no/such/folder"},
         {{"stray"}, "stray"},
+        {{"--autoplay", "--shop"}, "--shop"},
+        {{"--dump-ui", "--autoplay"}, "--dump-ui"},
+        {{"--dump-ui", "--dump-course"}, "--dump-ui"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));

@@ -125,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"ServiceOutsideRegistry", "scene.json", "/objects/0/components", json::array({"GameManager", "CoinManager"}), "objects[1].components", "appears twice"},
         BrokenCase{"SkinKeyTwice", "shop.json", "/slots/3/Skin_Name", "Halvarin_Skin_1", "slots[3].Skin_Name", "used by two slots"},
         BrokenCase{"SkinKeyIsAGameKey", "shop.json", "/slots/2/Skin_Name", "TOTALCURRENCY", "slots[2].Skin_Name", "already a store key"},
-        BrokenCase{"SlotNumberOutOfRange", "shop.json", "/slots/0/ListNr", 9, "slots[0].ListNr", "1 <= ListNr <= 8"}),
+        BrokenCase{"SlotNumberOutOfRange", "shop.json", "/slots/0/ListNr", 9, "slots[0].ListNr", "1 <= ListNr <= 8"},
+        BrokenCase{"AxeHeadNotAMesh", "shop.json", "/slots/1/head", "Hammer", "slots[1].head", "not one of Box"},
+        BrokenCase{"TwoSkinsLookAlike", "shop.json", "/slots/5/color", json::array({0.6, 0.6, 0.62, 1}), "slots[5].color", "looks like slots[0]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContentLoaderTest, ServiceOutsideTheRegistryIsRefused) {

@@ -7,11 +7,33 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+
+/// What a run of build/game left: its exit code and its standard output (with standard error when asked).
+struct BinaryRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+inline BinaryRun RunGameBinary(const std::string& args, bool withErrors = false) {
+    const std::string cmd =
+        std::string("'") + STACKWOOD_GAME_BINARY + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+    BinaryRun r;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        const int status = pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return r;
+}
 
 /// A copy of the real content folder in a temporary directory, to break one field at a time.
 class ContentCopy {

@@ -1,7 +1,7 @@
+#include "ai/Enemy.h"
 #include "content/ContentTestSupport.h"
 #include "content/DumpCourse.h"
-
-#include "ai/Enemy.h"
+#include "content/GameLayers.h"
 #include "course/StairHolder.h"
 #include "course/StairManager.h"
 #include "course/TreeHolder.h"
@@ -14,7 +14,9 @@
 #include "player/Player.h"
 #include "presentation/UIManager.h"
 
+#include "platform/core/Layers.h"
 #include "platform/core/Scene.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
 
 #include <algorithm>
@@ -34,7 +36,8 @@ class CourseSweepTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        content = std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
+        content =
+            std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
         content::RegisterGameScene(scene, content);
     }
 
@@ -126,17 +129,44 @@ protected:
         } else {
             EXPECT_TRUE(gen.BridgeFloor3.empty());
         }
-        const platform::Vec3 anchor = (row.thirdFloor ? gen.NextFloorPos3 : gen.NextFloorPos2)->transform().position();
+        const platform::Vec3 anchor =
+            (row.thirdFloor ? gen.NextFloorPos3 : gen.NextFloorPos2)->transform().position();
         const platform::Vec3 podium = FinishSC::Instance()->transform().position();
         EXPECT_EQ(podium.x, 0.0f);
         EXPECT_FLOAT_EQ(podium.y, anchor.y);
         EXPECT_FLOAT_EQ(podium.z, anchor.z);
-        EXPECT_FLOAT_EQ(gen.Water->transform().position().y, row.setWaterDown ? -5.0f : content->scene.water.box.center.y);
+        EXPECT_FLOAT_EQ(gen.Water->transform().position().y,
+                        row.setWaterDown ? -5.0f : content->scene.water.box.center.y);
     }
 
     std::shared_ptr<const content::Content> content;
     platform::Scene scene;
 };
+
+// The game scene sets the layer matrix itself: a knocked-down racer is no obstacle to anybody and still
+// stands on the course. The racers it builds are on the layers their classes name.
+TEST_F(CourseSweepTest, TheGameSceneSetsWhichLayersIgnoreEachOther) {
+    using content::GameLayers;
+    using platform::Physics;
+    Physics::ResetLayerCollisions();
+    platform::Scene fresh;
+    content::RegisterGameScene(fresh, content);
+    for (int other : {GameLayers::kPlayer, GameLayers::kAiPlayer, GameLayers::kInvisible})
+        EXPECT_TRUE(Physics::GetIgnoreLayerCollision(GameLayers::kInvisible, other)) << other;
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(GameLayers::kInvisible, GameLayers::kDefault));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(GameLayers::kPlayer, GameLayers::kAiPlayer));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(GameLayers::kAiPlayer, GameLayers::kAiPlayer));
+
+    platform::Store::Current().SetInt(GameManager::SAVED_LEVEL, 5);
+    fresh.LoadScene(content::kGameScene);
+    fresh.RunStarts();
+    GameManager* gm = GameManager::Instance();
+    ASSERT_TRUE(gm && gm->player);
+    EXPECT_EQ(platform::Layers::LayerToName(gm->player->gameObject().layer), Player::LayerNormal);
+    for (auto& e : gm->LevelGenerator()->SpawnedEnemies)
+        EXPECT_EQ(platform::Layers::LayerToName(e->gameObject().layer), Enemy::LayerNormal);
+    EXPECT_EQ(platform::Layers::NameToLayer(Enemy::LayerInv), GameLayers::kInvisible);
+}
 
 TEST_F(CourseSweepTest, EveryLevelUpToAThousandBuildsWithinTheLimits) {
     for (int32_t level = 1; level <= 1000; ++level) {
@@ -155,7 +185,8 @@ TEST_F(CourseSweepTest, LevelsAtTheThirtyTwoBitLimitBuild) {
 }
 
 TEST_F(CourseSweepTest, DamagedStoredLevelsPlayTheNearestCoveredLevel) {
-    const std::array<std::pair<int32_t, int32_t>, 3> cases = {{{kMax, kMax - 1}, {-1, 1}, {std::numeric_limits<int32_t>::min(), 1}}};
+    const std::array<std::pair<int32_t, int32_t>, 3> cases = {
+        {{kMax, kMax - 1}, {-1, 1}, {std::numeric_limits<int32_t>::min(), 1}}};
     for (auto [stored, played] : cases) {
         Load(stored);
         CheckCourse(played);
@@ -194,8 +225,9 @@ TEST_F(CourseSweepTest, DumpIsByteIdenticalAcrossProcesses) {
     }
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     auto run = [&self]() {
-        const std::string cmd = "STACKWOOD_DUMP_HELPER=23 '" + self +
-                                "' --gtest_filter=CourseSweepTest.DumpIsByteIdenticalAcrossProcesses 2>/dev/null";
+        const std::string cmd =
+            "STACKWOOD_DUMP_HELPER=23 '" + self +
+            "' --gtest_filter=CourseSweepTest.DumpIsByteIdenticalAcrossProcesses 2>/dev/null";
         std::string text;
         if (FILE* p = popen(cmd.c_str(), "r")) {
             char buf[4096];

@@ -6,23 +6,9 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-};
+using Result = BinaryRun;
 
-Result RunGame(const std::string& args) {
-    const std::string cmd = std::string("'") + STACKWOOD_GAME_BINARY + "' " + args + " 2>/dev/null";
-    Result r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        const int status = pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return r;
-}
+Result RunGame(const std::string& args) { return RunGameBinary(args); }
 
 class GameBinaryTest : public StoreTest {
 protected:

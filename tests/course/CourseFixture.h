@@ -4,6 +4,7 @@
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
 #include "common/RacerParts.h"
+#include "content/GameLayers.h"
 #include "course/Coin.h"
 #include "course/LogHolderScript.h"
 #include "course/LogScript.h"
@@ -60,9 +61,9 @@ using platform::Vec3;
 
 inline constexpr float kDt = 0.02f;  // frame time and physics step: one step per frame
 
-inline constexpr int kLayerPlayer = 8;
-inline constexpr int kLayerAiPlayer = 9;
-inline constexpr int kLayerInvisible = 10;
+inline constexpr int kLayerPlayer = content::GameLayers::kPlayer;
+inline constexpr int kLayerAiPlayer = content::GameLayers::kAiPlayer;
+inline constexpr int kLayerInvisible = content::GameLayers::kInvisible;
 
 /// Counts the trigger volumes entering its object's volumes, by the entering object's name.
 class EnterCounter : public platform::Component {
@@ -185,10 +186,7 @@ protected:
         m_previousStore = platform::Store::SetCurrent(platform::Store::OpenInMemory());
         platform::Log::Clear();
         platform::Log::SetEcho(false);
-        platform::Physics::ResetLayerCollisions();
-        platform::Layers::Define(kLayerPlayer, Player::LayerNormal);
-        platform::Layers::Define(kLayerAiPlayer, Enemy::LayerNormal);
-        platform::Layers::Define(kLayerInvisible, Player::LayerInv);
+        content::GameLayers::Apply();  // the game's own layers and matrix
         platform::Haptics::ClearRecorded();
         platform::AudioBackend::BuiltInRecorder().Clear();
         GameManager::OnGameOver.Clear();

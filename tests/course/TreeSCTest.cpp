@@ -3,7 +3,6 @@
 // the Parts have the racer start a felling (Player.TreeCollision, Enemy.TreeCollision), the fixture starts
 // it on the racer as they would.
 #include "CourseFixture.h"
-
 #include "course/SliceSC.h"
 
 #include <map>
@@ -90,6 +89,30 @@ TEST_F(TreeTest, AiRacerTouchingAFelledTreeBecomesItsEnemyAndIsRetargeted) {
     WalkZ(*e.root, 4.6f);
     EXPECT_EQ(t.tree->Enemy.Get(), e.en);
     EXPECT_EQ(e.en->CurrentTree.Get(), nullptr);  // no claim: it only gets a new target
+}
+
+// The felling hides the tree's top part, where its body sits, 3.4 to 3.9 s after the hit: a racer's re-target
+// that the felled tree started just before must still run to its end, or the racer stays choosing for good.
+TEST_F(TreeTest, ARetargetStartedByAFelledTreeOutlivesTheTreeBeingHidden) {
+    AddPlayer({-6, 0, 0});
+    EnemyRig e = AddEnemy({0, 0, 0});
+    TreeRig t = AddTree({0, 0, 5}, 1, {.bodyGravity = false});
+    FellByPlayer(t);
+    Step(20);
+    ASSERT_TRUE(t.tree->Destroyed);
+    WalkZ(*e.root, 4.6f, [&] { return e.en->inProgress; });
+    ASSERT_TRUE(e.en->inProgress);
+    t.body->SetActive(false);  // as the felling hides the top part
+    Step(static_cast<int>(1.5f / kDt));
+    EXPECT_FALSE(e.en->inProgress);
+    EXPECT_TRUE(e.en->canMove);
+}
+
+// A slice component wired without its animator does nothing.
+TEST_F(TreeTest, SliceWithoutItsAnimatorDoesNothing) {
+    GameObject& o = scene->CreateObject("Slice");
+    o.AddComponent<SliceSC>().CutIT();
+    EXPECT_TRUE(o.activeSelf());
 }
 
 TEST_F(TreeTest, TwoRacersTouchingInOneStepGiveTheTreeToOneOfThem) {

@@ -3,6 +3,7 @@
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
 #include "common/RacerParts.h"
+#include "content/GameLayers.h"
 #include "course/LogScript.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
@@ -38,9 +39,9 @@ namespace player_test {
 
 using namespace platform;
 
-constexpr int kLayerPlayer = 8;
-constexpr int kLayerAiPlayer = 9;
-constexpr int kLayerInvisible = 10;
+constexpr int kLayerPlayer = content::GameLayers::kPlayer;
+constexpr int kLayerAiPlayer = content::GameLayers::kAiPlayer;
+constexpr int kLayerInvisible = content::GameLayers::kInvisible;
 constexpr float kFrame = 0.02f;
 
 /// Records the tags of the volumes that enter its own trigger volume.
@@ -94,10 +95,7 @@ protected:
         Log::SetEcho(false);
         GameManager::OnGameOver.Clear();
         Haptics::ClearRecorded();
-        Physics::ResetLayerCollisions();
-        Layers::Define(kLayerPlayer, Player::LayerNormal);
-        Layers::Define(kLayerAiPlayer, Enemy::LayerNormal);
-        Layers::Define(kLayerInvisible, Player::LayerInv);
+        content::GameLayers::Apply();  // the game's own layers and matrix
         Random::InitState(11);
     }
     void TearDown() override {

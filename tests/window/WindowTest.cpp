@@ -44,7 +44,7 @@ Png ReadPng(const fs::path& path) {
 
 struct Result {
     int code = -1;
-    std::string out;
+    std::string out, err;
 };
 
 class WindowTest : public ::testing::Test {
@@ -102,7 +102,7 @@ protected:
     Result Game(const std::string& args, bool window = true) const {
         std::string cmd = (window ? "DISPLAY=" + s_display + " SDL_AUDIODRIVER=dummy " : std::string()) +
                           "timeout 120 '" + STACKWOOD_GAME_BINARY + "' --data-dir '" + m_data.string() +
-                          "' " + args + " 2>/dev/null";
+                          "' " + args + " 2>'" + (m_data / "stderr.txt").string() + "'";
         Result r;
         FILE* pipe = popen(cmd.c_str(), "r");
         if (!pipe) return r;
@@ -111,6 +111,8 @@ protected:
         while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
         int status = pclose(pipe);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream errors(m_data / "stderr.txt");
+        r.err.assign(std::istreambuf_iterator<char>(errors), {});
         return r;
     }
 
@@ -148,7 +150,7 @@ TEST_F(WindowTest, StartScreenShowsTheBackdropAndTheLabels) {
     const fs::path shot = Artifacts() / "start.png";
     fs::remove(shot);
     Result r = Game("--level 3 --screenshot '" + shot.string() + "' --frames 20");
-    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.code, 0) << r.err;
     Png png = ReadPng(shot);
     ASSERT_EQ(png.width, 540);
     ASSERT_EQ(png.height, 960);
@@ -178,7 +180,7 @@ TEST_F(WindowTest, RaceFrameDrawsTheCourse) {
     const fs::path shot = Artifacts() / "race.png";
     fs::remove(shot);
     Result r = Game("--level 2 --autoplay --screenshot '" + shot.string() + "' --frames 240 --stats");
-    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.code, 0) << r.err;
     Png png = ReadPng(shot);
     ASSERT_EQ(png.width, 540);
     std::set<int> colours;
@@ -197,11 +199,11 @@ TEST_F(WindowTest, ReplayInTheWindowGivesTheHeadlessResults) {
     const fs::path script = m_data / "race.txt";
     Result recorded =
         Game("--headless --autoplay --json --level 1 --record '" + script.string() + "'", false);
-    ASSERT_EQ(recorded.code, 0);
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
     Result headless = Game("--headless --json --replay '" + script.string() + "'", false);
     Result window = Game("--json --replay '" + script.string() + "' --frames 100000");
-    ASSERT_EQ(headless.code, 0);
-    ASSERT_EQ(window.code, 0);
+    ASSERT_EQ(headless.code, 0) << headless.err;
+    ASSERT_EQ(window.code, 0) << window.err;
     EXPECT_EQ(window.out, headless.out);
     EXPECT_EQ(nlohmann::json::parse(headless.out).at("finished"), true);
 }

@@ -2,16 +2,16 @@
 
 #include "platform/store/Store.h"
 
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <type_traits>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -29,7 +29,9 @@ AnalyticsClient& AnalyticsClient::Instance() {
     return client;
 }
 
-void AnalyticsClient::ResetInstance() { Instance() = AnalyticsClient(); }
+void AnalyticsClient::ResetInstance() {
+    Instance() = AnalyticsClient();
+}
 
 void AnalyticsClient::ReportEvent(std::string_view name, const AnalyticsParams& params) {
     m_buffer.push_back({std::string(name), params, m_nextSeq++});
@@ -73,7 +75,13 @@ bool AnalyticsClient::SendNow() {
 bool AnalyticsClient::Append(const fs::path& file, const std::string& text, std::string& problem) {
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // A FIFO or a device in its place would block the game on open or on write: only a regular file is a log.
+    struct stat before {};
+    if (::stat(file.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        problem = "it is not a regular file";
+        return false;
+    }
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         problem = std::strerror(errno);
         return false;

@@ -1,9 +1,6 @@
 #include "platform/store/Store.h"
 
 #include <sqlite3.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -25,11 +25,17 @@ namespace {
 constexpr int kBusyTimeoutMs = 250;
 constexpr int kOpenBusyTimeoutMs = 2000;
 
-void Report(const std::string& message) { std::fprintf(stderr, "stackwood: %s\n", message.c_str()); }
+void Report(const std::string& message) {
+    std::fprintf(stderr, "stackwood: %s\n", message.c_str());
+}
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
 
-std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+std::string ErrorText(sqlite3* db) {
+    return db ? sqlite3_errmsg(db) : "out of memory";
+}
 
 fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
     return fs::path(path.string() + std::string(suffix));
@@ -43,8 +49,8 @@ bool Exists(const fs::path& path) {
 }
 
 int ClampToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Runs one statement that returns at most a text row; the row's first column lands in `firstColumn`.
@@ -70,12 +76,12 @@ struct OpenResult {
     std::string problem;
 };
 
-// Busy or full are troubles of the moment, not of the file: such a file is left where it is.
+// Only what SQLite itself finds wrong inside the file is damage. Anything else (a lock, a full disk, a
+// permission, a companion file or folder in the way) is a trouble around the file, which stays where it is.
 OpenOutcome Classify(int rc) {
     int primary = rc & 0xff;
-    bool momentary = primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
-                     primary == SQLITE_NOMEM;
-    return momentary ? OpenOutcome::Unusable : OpenOutcome::Damaged;
+    bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || rc == SQLITE_IOERR_SHORT_READ;
+    return damaged ? OpenOutcome::Damaged : OpenOutcome::Unusable;
 }
 
 // Checks the table against `kv(key TEXT PRIMARY KEY, value INTEGER)`.
@@ -194,6 +200,12 @@ OpenResult OpenChecked(const fs::path& path) {
     // last few back. Syncing the disk at each commit would stall the frames that count coins up.
     rc = RunStatement(result.db, "PRAGMA synchronous=NORMAL");
     if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    // A journal index the game may not write opens fine and refuses every write later: find that out now.
+    // A lock held by another program is a trouble of the moment and is left to the writes to ride out.
+    rc = RunStatement(result.db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = RunStatement(result.db, "ROLLBACK");
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
+        return fail(OpenOutcome::Unusable, ErrorText(result.db));
     sqlite3_db_config(result.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     sqlite3_busy_timeout(result.db, kBusyTimeoutMs);
     return result;
@@ -227,6 +239,74 @@ bool MoveAside(const fs::path& path, fs::path& aside, std::string& problem) {
     return true;
 }
 
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
+
+// What around the file keeps it from being opened for writing, with how to fix it; empty when nothing is
+// found.
+std::string InTheWay(const fs::path& dataDir, const fs::path& path) {
+    for (std::string_view suffix : kCompanions) {
+        fs::path companion = WithSuffix(path, suffix);
+        std::error_code ec;
+        fs::file_status status = fs::symlink_status(companion, ec);
+        if (!fs::exists(status)) continue;
+        if (fs::is_symlink(status)) status = fs::status(companion, ec);
+        if (!fs::is_regular_file(status))
+            return Quoted(companion) + " is " +
+                   (fs::is_directory(status) ? "a folder" : "not a regular file") +
+                   " where the game keeps its journal; move it out of the way";
+        if (::access(companion.c_str(), R_OK | W_OK) != 0)
+            return Quoted(companion) + " cannot be opened for writing (" + ErrnoText(errno) +
+                   "); remove it or give it back to this user";
+    }
+    if (Exists(path) && ::access(path.c_str(), R_OK | W_OK) != 0)
+        return "the save file cannot be opened for writing (" + ErrnoText(errno) + "); make it writable";
+    if (::access(dataDir.c_str(), W_OK | X_OK) != 0)
+        return "the data folder " + Quoted(dataDir) + " cannot be written (" + ErrnoText(errno) +
+               "); make it writable or choose another folder with --data-dir";
+    return {};
+}
+
+// Percent-encodes a path for an SQLite file URI.
+std::string FileUri(const fs::path& path, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char ch : path.string()) {
+        if (std::isalnum(ch) || std::strchr("/-_.~", ch)) {
+            uri += static_cast<char>(ch);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", ch);
+            uri += hex;
+        }
+    }
+    return uri + "?" + query;
+}
+
+// Copies the values of a file that cannot be used for writing into `memory`, without writing to the file or
+// its journals: first read-only with the journal, then from the file alone. Returns the values copied, or -1.
+int CopyValuesFrom(const fs::path& path, sqlite3* memory) {
+    if (!Exists(path) || !HeaderProblem(path).empty()) return -1;
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        sqlite3_stmt* attach = nullptr;
+        if (sqlite3_prepare_v2(memory, "ATTACH DATABASE ?1 AS disk", -1, &attach, nullptr) != SQLITE_OK)
+            return -1;
+        std::string uri = FileUri(path, query);
+        sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+        int rc = sqlite3_step(attach);
+        sqlite3_finalize(attach);
+        if (rc != SQLITE_DONE) continue;
+        std::string copied;
+        bool ok = RunStatement(memory, "INSERT INTO main.kv(key, value) SELECT key, value FROM disk.kv") ==
+                      SQLITE_OK &&
+                  RunStatement(memory, "SELECT count(*) FROM main.kv", &copied) == SQLITE_OK;
+        RunStatement(memory, "DETACH DATABASE disk");
+        if (ok) return std::atoi(copied.c_str());
+        RunStatement(memory, "DELETE FROM main.kv");
+    }
+    return -1;
+}
+
 std::unique_ptr<Store>& CurrentSlot() {
     static std::unique_ptr<Store> current;
     return current;
@@ -256,7 +336,7 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
         std::string reason = ec ? ec.message() : "it is not a folder";
         Report("cannot use the data folder " + Quoted(dataDir) + " (" + reason +
                "); progress is kept in memory only and is lost when the game closes");
-        return OpenInMemory();
+        return StandIn(dataDir / FileName);
     }
 
     fs::path path = dataDir / FileName;
@@ -268,7 +348,7 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
             Report("the save file " + Quoted(path) + " is damaged (" + opened.problem +
                    ") and could not be moved aside (" + problem +
                    "); it is left untouched and progress is kept in memory only");
-            return OpenInMemory();
+            return StandIn(path);
         }
         std::string moved = Exists(aside) ? "moved it to " + Quoted(aside)
                                           : "moved its journal to " + Quoted(WithSuffix(aside, "-wal"));
@@ -277,22 +357,65 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
         opened = OpenChecked(path);
     }
     if (opened.outcome != OpenOutcome::Ready) {
-        Report("cannot use the save file " + Quoted(path) + " (" + opened.problem +
-               "); progress is kept in memory only and is lost when the game closes");
-        return OpenInMemory();
+        // The file stays exactly as it is: say what is in the way and play on with what it holds.
+        std::unique_ptr<Store> store = StandIn(path);
+        int values = CopyValuesFrom(path, store->m_db);
+        std::string way = InTheWay(dataDir, path);
+        std::string playing =
+            values > 0     ? "playing on with the " + std::to_string(values) + " value(s) read from it"
+            : values == 0  ? "it holds no values yet"
+            : Exists(path) ? "its values cannot be read either, so the game starts from scratch"
+                           : "there is no save yet";
+        Report("cannot use the save file " + Quoted(path) + " (" + opened.problem + ")" +
+               (way.empty() ? std::string() : ": " + way) +
+               (Exists(path) ? "; the file is left as it is; " : "; ") + playing +
+               "; changes are kept in memory only and are lost when the game closes");
+        return store;
     }
     return std::unique_ptr<Store>(new Store(opened.db, dataDir, path));
 }
 
 std::unique_ptr<Store> Store::OpenInMemory() {
     sqlite3* db = nullptr;
-    if (sqlite3_open(":memory:", &db) != SQLITE_OK ||
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK ||
         RunStatement(db, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER)") != SQLITE_OK) {
         // Only an exhausted process gets here; there is nothing sensible left to run on.
         Report("cannot create an in-memory store: " + ErrorText(db));
         std::abort();
     }
     return std::unique_ptr<Store>(new Store(db, {}, {}));
+}
+
+std::unique_ptr<Store> Store::StandIn(const fs::path& file) {
+    std::unique_ptr<Store> store = OpenInMemory();
+    store->m_standsInFor = file;
+    return store;
+}
+
+std::unique_ptr<Store> Store::ScratchCopy() const {
+    std::unique_ptr<Store> copy = OpenInMemory();
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM kv", -1, &rows, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(copy->m_db, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)", -1, &insert,
+                           nullptr);
+        while (insert && sqlite3_step(rows) == SQLITE_ROW) {
+            sqlite3_bind_value(insert, 1, sqlite3_column_value(rows, 0));
+            sqlite3_bind_value(insert, 2, sqlite3_column_value(rows, 1));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    sqlite3_finalize(rows);
+    for (const auto& [key, value] : m_unsaved) {
+        if (value)
+            copy->SetInt(key, *value);
+        else
+            copy->DeleteKey(key);
+    }
+    return copy;
 }
 
 Store& Store::Current() {
@@ -323,14 +446,18 @@ Store::Store(sqlite3* db, fs::path dataDir, fs::path path)
 }
 
 Store::~Store() {
-    if (!m_unsaved.empty() && !Flush()) {
-        std::string lost;
-        for (const auto& [key, value] : m_unsaved)
-            lost += "\n  \"" + key + "\" = " + (value ? std::to_string(*value) : "(deleted)");
-        Report(std::to_string(m_unsaved.size()) + " change(s) could not be saved to " + Quoted(m_path) + ":" +
-               lost);
-    }
+    if (!m_unsaved.empty() && !m_lossReported && !Flush()) Report(UnsavedReport());
     sqlite3_close(m_db);
+}
+
+std::string Store::UnsavedReport() {
+    if (m_unsaved.empty() || Flush()) return {};
+    std::string lost;
+    for (const auto& [key, value] : m_unsaved)
+        lost += "\n  \"" + key + "\" = " + (value ? std::to_string(*value) : "(deleted)");
+    m_lossReported = true;
+    return std::to_string(m_unsaved.size()) + " change(s) could not be saved to " +
+           Quoted(m_path.empty() ? m_standsInFor : m_path) + ":" + lost;
 }
 
 int Store::GetInt(std::string_view key, int defaultValue) const {
@@ -345,9 +472,13 @@ bool Store::HasKey(std::string_view key) const {
     return Read(key).has_value();
 }
 
-void Store::SetInt(std::string_view key, int value) { Write(key, value); }
+void Store::SetInt(std::string_view key, int value) {
+    Write(key, value);
+}
 
-void Store::DeleteKey(std::string_view key) { Write(key, std::nullopt); }
+void Store::DeleteKey(std::string_view key) {
+    Write(key, std::nullopt);
+}
 
 std::optional<std::int64_t> Store::Read(std::string_view key) const {
     sqlite3_stmt* statement = nullptr;
@@ -360,14 +491,18 @@ std::optional<std::int64_t> Store::Read(std::string_view key) const {
     bool badValue = false;
     if (rc == SQLITE_ROW) {
         switch (sqlite3_column_type(statement, 0)) {
-        case SQLITE_INTEGER: result = sqlite3_column_int64(statement, 0); break;
-        case SQLITE_FLOAT: {
-            double value = std::round(sqlite3_column_double(statement, 0));
-            result = static_cast<std::int64_t>(std::clamp<double>(value, std::numeric_limits<int>::min(),
-                                                                  std::numeric_limits<int>::max()));
-            break;
-        }
-        default: badValue = true; break;
+            case SQLITE_INTEGER:
+                result = sqlite3_column_int64(statement, 0);
+                break;
+            case SQLITE_FLOAT: {
+                double value = std::round(sqlite3_column_double(statement, 0));
+                result = static_cast<std::int64_t>(std::clamp<double>(value, std::numeric_limits<int>::min(),
+                                                                      std::numeric_limits<int>::max()));
+                break;
+            }
+            default:
+                badValue = true;
+                break;
         }
     } else if (rc != SQLITE_DONE && !m_readFailureReported) {
         m_readFailureReported = true;
@@ -390,11 +525,12 @@ bool Store::FileStillThere() const {
 
 void Store::Write(std::string_view key, std::optional<int> value) {
     m_unsaved.insert_or_assign(std::string(key), value);
-    Flush();
+    if (m_standsInFor.empty()) Flush();
 }
 
 // Saves every kept change in one transaction, so a write that works again also saves the earlier ones.
 bool Store::Flush() {
+    if (!m_standsInFor.empty()) return false;  // said when the store was opened
     if (!FileStillThere()) {
         ReportWriteFailure("the file was removed or replaced while the game ran");
         return false;

@@ -49,10 +49,20 @@ public:
     /// The data folder; empty for a memory-only store.
     const std::filesystem::path& DataDir() const { return m_dataDir; }
     bool IsPersistent() const { return !m_path.empty(); }
-    /// True while some writes are kept in memory only because the file could not take them.
+    /// True while some writes are kept in memory only because the file could not take them, or because the
+    /// store stands in memory for a save file that could not be used.
     bool HasUnsavedChanges() const { return !m_unsaved.empty(); }
+    /// Tries once more to save; when changes are still unsaved, names each one (and the destructor stays
+    /// quiet about them). Empty when everything is saved.
+    std::string UnsavedReport();
+
+    /// A memory-only store holding the same values: simulations play on it and leave the save as it was.
+    std::unique_ptr<Store> ScratchCopy() const;
 
 private:
+    /// A memory-only store for a save file that could not be used; what is written to it counts as unsaved.
+    static std::unique_ptr<Store> StandIn(const std::filesystem::path& file);
+
     Store(sqlite3* db, std::filesystem::path dataDir, std::filesystem::path path);
 
     std::optional<std::int64_t> Read(std::string_view key) const;
@@ -69,7 +79,9 @@ private:
     std::uint64_t m_inode = 0;
     // Writes the file refused, kept so reads still see them; an empty value marks a deleted key.
     std::map<std::string, std::optional<int>, std::less<>> m_unsaved;
+    std::filesystem::path m_standsInFor;  // the save file a memory-only store takes the place of
     bool m_writeFailureReported = false;
+    bool m_lossReported = false;
     mutable std::set<std::string, std::less<>> m_badValueReported;
     mutable bool m_readFailureReported = false;
 };

@@ -10,6 +10,7 @@ namespace platform {
 class Label : public Component {
 public:
     std::string text;
+    std::string font;     // a name from the fonts of the canvas above; empty: the renderer's default
     float fontSize = 36;  // canvas units
     Color color{1, 1, 1, 1};
     TextAlignment alignment = TextAlignment::MiddleCenter;

@@ -1,12 +1,8 @@
 #include "platform/services/AnalyticsClient.h"
-
 #include "platform/store/Store.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +11,10 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -147,6 +147,31 @@ TEST_F(AnalyticsClientTest, AFailedWriteIsReportedOnceAndTheEventsWaitForTheNext
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(nlohmann::json::parse(lines[0])["event"], "level_start");
     EXPECT_EQ(nlohmann::json::parse(lines[1])["seq"], 2);
+}
+
+TEST_F(AnalyticsClientTest, AFifoInPlaceOfTheLogNeitherBlocksNorTakesTheEvents) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    client.ReportEvent("level_start", {{"level", 4}});
+
+    // Without a reader an open that may block never returns: run the sends in a child the test can time out.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(5);
+        bool blocked = client.SendNow() || client.SendNow();
+        ::_exit(blocked || client.Buffered().size() != 1 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the send blocked on the FIFO";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(client.SendNow());
+    EXPECT_FALSE(client.SendNow());
+    std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(messages, "stackwood:"), 1) << messages;
+    EXPECT_NE(messages.find("not a regular file"), std::string::npos) << messages;
 }
 
 TEST_F(AnalyticsClientTest, AWriteCutShortLeavesNoHalfLinesAndNoDuplicates) {

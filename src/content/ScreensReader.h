@@ -1,0 +1,20 @@
+#pragma once
+#include "content/ScreensContent.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace content {
+
+struct Content;
+
+/// The operations a button may be bound to, "Class.Operation".
+const std::vector<std::string>& ScreenOperations();
+
+/// Reads screens.json of `dir` and checks it against itself and the loaded scene and shop (element names,
+/// parents, fonts, sprites, operations, wired fields, tap target and text sizes); throws ContentError naming
+/// the file and the field.
+ScreensDef ReadScreens(const std::string& dir, const Content& loaded);
+
+}  // namespace content

@@ -1,0 +1,121 @@
+#include "platform/ui/Pointer.h"
+
+#include "platform/core/Scene.h"
+#include "platform/input/Joystick.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UIRect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace platform {
+namespace {
+
+/// Sorting order of the outermost canvas above the object; 0 without one.
+int SortingOrderOf(const GameObject& o) {
+    int order = 0;
+    for (const GameObject* g = &o; g;) {
+        if (const Canvas* c = g->GetComponent<Canvas>()) order = c->sortingOrder;
+        const Transform* p = g->transform().parent();
+        g = p ? &p->gameObject() : nullptr;
+    }
+    return order;
+}
+
+}  // namespace
+
+void Pointer::SetScreenSize(float width, float height) {
+    if (std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0) m_screen = {width, height};
+}
+
+std::vector<Button*> Pointer::ButtonsFrontToBack() const {
+    struct Entry {
+        int order;
+        size_t drawn;
+        Button* button;
+    };
+    std::vector<Entry> found;
+    size_t drawn = 0;
+    // Depth first in hierarchy order is the order of drawing; hidden subtrees are skipped whole.
+    std::function<void(GameObject&)> visit = [&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        ++drawn;
+        if (Button* b = o.GetComponent<Button>(); b && b->enabled() && o.GetComponent<UIRect>())
+            found.push_back({SortingOrderOf(o), drawn, b});
+        for (GameObject* child : o.transform().children())
+            if (child) visit(*child);
+    };
+    for (GameObject* root : m_scene.RootObjects())
+        if (root) visit(*root);
+    std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+        return a.order != b.order ? a.order > b.order : a.drawn > b.drawn;
+    });
+    std::vector<Button*> out;
+    out.reserve(found.size());
+    for (const Entry& e : found) out.push_back(e.button);
+    return out;
+}
+
+Button* Pointer::HitTest(float x, float y) const {
+    if (!std::isfinite(x) || !std::isfinite(y)) return nullptr;
+    Vec2 point{x, m_screen.y - y};  // rectangles have their origin at the bottom left
+    for (Button* b : ButtonsFrontToBack())
+        if (b->gameObject().GetComponent<UIRect>()->ScreenRect(m_screen.x, m_screen.y).Contains(point))
+            return b;
+    return nullptr;
+}
+
+bool Pointer::Press(float x, float y) {
+    if (held()) Release(NAN, NAN);
+    if (Button* b = HitTest(x, y)) {
+        m_target = Target::Button;
+        m_pressed = b;
+        return true;
+    }
+    m_target = Target::PlayArea;
+    m_pressed = nullptr;
+    m_origin = {std::isfinite(x) ? x : 0, std::isfinite(y) ? y : 0};
+    Stick().Release();
+    return false;
+}
+
+void Pointer::Move(float x, float y) {
+    if (m_target != Target::PlayArea || !std::isfinite(x) || !std::isfinite(y)) return;
+    float radius = joystickRadius * CanvasScale();
+    if (!(radius > 0)) return;
+    // Screen y grows downwards; the stick's forward is up the screen.
+    Stick().SetRaw((x - m_origin.x) / radius, (m_origin.y - y) / radius);
+}
+
+bool Pointer::Release(float x, float y) {
+    Target was = m_target;
+    m_target = Target::None;
+    if (was == Target::PlayArea) {
+        Stick().Release();
+        return false;
+    }
+    Button* pressed = m_pressed.Get();
+    m_pressed = nullptr;
+    if (was != Target::Button || !pressed) return false;
+    if (HitTest(x, y) != pressed) return false;
+    return pressed->Click();
+}
+
+bool Pointer::Tap(float x, float y) {
+    Press(x, y);
+    return Release(x, y);
+}
+
+float Pointer::CanvasScale() const {
+    const Canvas* front = nullptr;
+    for (const Canvas* c : m_scene.FindObjectsOfType<Canvas>())
+        if (!front || c->sortingOrder > front->sortingOrder) front = c;
+    return front ? front->ScaleFactor(m_screen.x, m_screen.y) : 1.0f;
+}
+
+Joystick& Pointer::Stick() const {
+    return joystick ? *joystick : Joystick::Current();
+}
+
+}  // namespace platform

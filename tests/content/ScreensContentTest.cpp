@@ -1,0 +1,158 @@
+#include "content/ContentTestSupport.h"
+
+#include <cstdio>
+#include <functional>
+#include <sys/wait.h>
+
+namespace {
+
+using nlohmann::json;
+
+json& ElementNamed(json& screens, const std::string& name) {
+    for (json& e : screens["elements"])
+        if (e["name"] == name) return e;
+    throw std::runtime_error("no element " + name);
+}
+
+struct BrokenScreen {
+    const char* what;
+    std::function<void(json&)> breakIt;
+    const char* field;  // what the message must name
+    const char* problem;
+};
+
+class ScreensContentTest : public StoreTest {};
+
+TEST_F(ScreensContentTest, BrokenScreensAreRefusedNamingTheFileAndTheField) {
+    const BrokenScreen cases[] = {
+        {"unknown operation",
+         [](json& s) { ElementNamed(s, "StartGameBtn")["button"] = {"UIManager.StartRace"}; }, "button[0]",
+         "'UIManager.StartRace' is not an operation"},
+        {"parent missing", [](json& s) { ElementNamed(s, "StartCaption")["parent"] = "StartButton"; },
+         "parent", "'StartButton'"},
+        {"parent declared later", [](json& s) { ElementNamed(s, "SeasonText")["parent"] = "MainBtn"; },
+         "parent", "'MainBtn'"},
+        {"field wired to a missing element", [](json& s) { s["UIManager"]["fields"]["Menu"] = "StartMenu"; },
+         "UIManager.fields.Menu", "'StartMenu', which does not exist"},
+        {"field wired to an element without the part",
+         [](json& s) { s["UIManager"]["fields"]["CurrentLevelTxt"] = "Markers"; },
+         "UIManager.fields.CurrentLevelTxt", "has no label"},
+        {"field missing", [](json& s) { s["UIManager"]["fields"].erase("claimCoinsBtn"); },
+         "UIManager.fields.claimCoinsBtn", "is missing"},
+        {"unknown font", [](json& s) { ElementNamed(s, "LevelLabel")["label"]["font"] = "comic"; },
+         "label.font", "'comic'"},
+        {"unknown sprite", [](json& s) { ElementNamed(s, "CoinIcon")["image"]["sprite"] = "gold"; },
+         "image.sprite", "'gold'"},
+        {"emoji sprite missing", [](json& s) { s["UIManager"]["OnLoseEmoji"][1] = "emoji_cry"; },
+         "OnLoseEmoji", "'emoji_cry'"},
+        {"no emoji", [](json& s) { s["UIManager"]["OnVictoryEmoji"] = json::array(); }, "OnVictoryEmoji",
+         "at least one sprite"},
+        {"skin icon missing", [](json& s) { s["sprites"].erase("skin_8"); }, "Shop.slots.iconPrefix",
+         "'skin_8'"},
+        {"tap target too small",
+         [](json& s) {
+             ElementNamed(s, "SettingsBtn")["rect"]["size"] = {72, 40};
+         },
+         "rect.size", "48 canvas units"},
+        {"text too small", [](json& s) { ElementNamed(s, "TapToStart")["label"]["size"] = 12; }, "label.size",
+         "at least 20"},
+        {"name used twice", [](json& s) { ElementNamed(s, "ClaimCaption")["name"] = "MainCaption"; }, "name",
+         "used twice"},
+        {"misspelt key", [](json& s) { ElementNamed(s, "Menu")["activ"] = false; }, "activ", ""},
+        {"canvas not the screens' host", [](json& s) { s["canvas"]["name"] = "Level"; }, "canvas.name",
+         "hosts UIManager"},
+    };
+    for (const BrokenScreen& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentCopy copy;
+        json screens = copy.Read("screens.json");
+        c.breakIt(screens);
+        copy.Write("screens.json", screens);
+        try {
+            content::LoadContent(copy.dir());
+            ADD_FAILURE() << "the broken screens loaded";
+        } catch (const content::ContentError& e) {
+            const std::string m = e.what();
+            EXPECT_EQ(m.rfind("screens.json: ", 0), 0u) << m;
+            EXPECT_NE(m.find(c.field), std::string::npos) << m;
+            EXPECT_NE(m.find(c.problem), std::string::npos) << m;
+            EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+        }
+    }
+}
+
+BinaryRun RunGame(const std::string& args) {
+    return RunGameBinary(args, true);
+}
+
+class DumpUiTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        data = std::filesystem::temp_directory_path() / ("stackwood-ui-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(data);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(data);
+        StoreTest::TearDown();
+    }
+    /// The elements of --dump-ui by name.
+    std::map<std::string, json> Dump(const std::string& more = "") {
+        BinaryRun r = RunGame("--dump-ui --data-dir '" + data.string() + "' " + more);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        json j = json::parse(r.out);
+        EXPECT_EQ(j["screen"]["width"], 540);
+        EXPECT_EQ(j["screen"]["height"], 960);
+        std::map<std::string, json> byName;
+        for (const json& e : j["elements"]) byName[e["name"]] = e;
+        return byName;
+    }
+    std::filesystem::path data;
+};
+
+TEST_F(DumpUiTest, FreshFolderShowsTheStartScreenOfLevelOne) {
+    auto ui = Dump();
+    EXPECT_EQ(ui.at("LevelLabel")["text"], "Level 1");
+    EXPECT_EQ(ui.at("CoinTotal")["text"], "0");
+    EXPECT_EQ(ui.at("SeasonBadge")["parent"], "Canvas/Menu");
+    EXPECT_EQ(ui.at("StartGameBtn")["button"], json({"UIManager.StartGame"}));
+    EXPECT_EQ(ui.at("ProgressFill")["fill_amount"], 0.0);
+    EXPECT_EQ(ui.at("BonusStar")["sprite"], "star");
+    EXPECT_EQ(ui.at("Slot1")["button"], json({"SkinHolder.SelectSkin"}));
+    for (const char* shown : {"Menu", "StartGameBtn", "LevelLabel", "Cube1", "ShopBtn", "SettingsBtn"})
+        EXPECT_TRUE(ui.at(shown)["visible"]) << shown;
+    for (const char* hidden :
+         {"Hud", "EndGameView", "ClaimBtn", "Settings", "SoundOn", "ShopView", "Cube4Number"})
+        EXPECT_FALSE(ui.at(hidden)["visible"]) << hidden;
+    const json& start = ui.at("StartGameBtn")["rect"];
+    EXPECT_GT(start["y"].get<double>(), 480) << "the start button sits in the lower half, in thumb reach";
+    EXPECT_LE(start["y"].get<double>() + start["height"].get<double>(), 960);
+    // Every shown button is a thumb-sized target, and every text readable.
+    for (const auto& [name, e] : ui) {
+        if (e.contains("button")) {
+            EXPECT_GE(std::min(e["rect"]["width"].get<double>(), e["rect"]["height"].get<double>()), 48)
+                << name;
+        }
+        if (e.contains("text_size")) {
+            EXPECT_GE(e["text_size"].get<double>(), 20) << name;
+        }
+    }
+}
+
+TEST_F(DumpUiTest, SavedLevelSetsTheMarkersAndBrokenScreensExitWithThree) {
+    auto ui = Dump("--level 8");
+    EXPECT_EQ(ui.at("LevelLabel")["text"], "Level 8");
+    EXPECT_EQ(ui.at("Cube1Number")["text"], "5");
+    EXPECT_EQ(ui.at("ProgressFill")["fill_amount"], 1.0);
+
+    ContentCopy copy;
+    json screens = copy.Read("screens.json");
+    ElementNamed(screens, "MainBtn")["button"] = {"GameManager.Restart"};
+    copy.Write("screens.json", screens);
+    BinaryRun r = RunGame("--dump-ui --data-dir '" + data.string() + "' --content '" + copy.dir() + "'");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.out.find("screens.json"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("GameManager.Restart"), std::string::npos) << r.out;
+}
+
+}  // namespace
