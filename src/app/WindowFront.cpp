@@ -10,6 +10,8 @@
 #include "platform/input/Joystick.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Pointer.h"
 #include "platform/ui/UIRect.h"
 #include "platform/window/Window.h"
 
@@ -46,15 +48,19 @@ double Round3(double x) {
     return std::round(x * 1000) / 1000;
 }
 
-/// The topmost shown, switched-on and interactable button under a pixel.
-Button* ButtonAt(const Scene& scene, Vec2 p, float w, float h) {
-    Button* hit = nullptr;
-    for (Button* b : scene.FindObjectsOfType<Button>()) {
-        if (!b->enabled() || !b->interactable) continue;
-        const UIRect* r = b->gameObject().GetComponent<UIRect>();
-        if (r && r->ScreenRect(w, h).Contains(p)) hit = b;  // later ones draw on top
-    }
-    return hit;
+/// Taps the front-most shown button bound to the first of `operations` that has one. Returns whether one ran.
+bool TapFirst(Pointer& pointer, std::initializer_list<const char*> operations) {
+    const Vec2 screen = pointer.screenSize();
+    const auto buttons = pointer.ButtonsFrontToBack();
+    for (const char* op : operations)
+        for (Button* b : buttons) {
+            if (std::find(b->bindings.begin(), b->bindings.end(), op) == b->bindings.end()) continue;
+            const UIRect* rect = b->gameObject().GetComponent<UIRect>();
+            if (!rect) continue;
+            PixelRect r = rect->ScreenRect(screen.x, screen.y);
+            return pointer.Tap(r.x + r.width / 2, screen.y - (r.y + r.height / 2));  // from the top left
+        }
+    return false;
 }
 
 }  // namespace
@@ -100,7 +106,7 @@ void WindowFront::DrawFrame(Scene& scene, float alpha) {
         stick.shown = true;
         stick.base = {m_stickBase[0], m_stickBase[1]};
         stick.knob = {m_stickKnob[0], m_stickKnob[1]};
-        stick.radius = 0.11f * static_cast<float>(std::min(w, h));
+        stick.radius = m_stickRadius;
     }
     m_renderer->Draw(scene, w, h, alpha, stick);
     if (!m_options.screenshotPath.empty()) m_lastPixels = m_window->ReadPixels();
@@ -124,52 +130,15 @@ bool WindowFront::AfterFrame(Scene& scene) {
             return true;
         }
         WindowInput in = m_window->Poll();
+        in.enter = in.enter || m_fed.enter;
+        in.escape = in.escape || m_fed.escape;
+        in.pointer.insert(in.pointer.begin(), m_fed.pointer.begin(), m_fed.pointer.end());
+        m_fed = {};
         if (in.quit) {
             m_stopped = true;
             return false;
         }
-        if (m_handPlay) {
-            const float w = static_cast<float>(m_window->width()), h = static_cast<float>(m_window->height());
-            GameManager* gm = GameManager::Instance();
-            UIManager* ui = Singleton<UIManager>::Instance();
-            const bool onStartMenu = ui && !ui->ifLevelActive;
-            // The visible screen's main button: the start tap on the start menu, the next race after one.
-            auto mainButton = [&] {
-                if (gm && gm->isGameOver)
-                    gm->Reload();
-                else if (onStartMenu)
-                    ui->StartGame();
-            };
-            if (in.enter) mainButton();
-            const float radius = 0.11f * std::min(w, h);
-            for (const PointerEvent& e : in.pointer) {
-                if (e.kind == PointerEvent::Kind::Press) {
-                    m_pressed = ButtonAt(scene, e.position, w, h);
-                    if (m_pressed) continue;
-                    if (onStartMenu || (gm && gm->isGameOver)) mainButton();
-                    m_stickHeld = true;
-                    m_stickBase[0] = m_stickKnob[0] = e.position.x;
-                    m_stickBase[1] = m_stickKnob[1] = e.position.y;
-                } else if (e.kind == PointerEvent::Kind::Move && m_stickHeld) {
-                    Vec2 base(m_stickBase[0], m_stickBase[1]);
-                    Vec2 d = e.position - base;
-                    if (glm::length(d) > radius) d *= radius / glm::length(d);
-                    m_stickKnob[0] = base.x + d.x;
-                    m_stickKnob[1] = base.y + d.y;
-                } else if (e.kind == PointerEvent::Kind::Release) {
-                    if (Button* b = m_pressed.Get()) {
-                        const UIRect* r = b->gameObject().GetComponent<UIRect>();
-                        if (r && r->ScreenRect(w, h).Contains(e.position)) b->Click();
-                    }
-                    m_pressed = nullptr;
-                    m_stickHeld = false;
-                }
-            }
-            Vec2 held = m_window->HeldStick();
-            if (held == Vec2(0) && m_stickHeld)
-                held = (Vec2(m_stickKnob[0], m_stickKnob[1]) - Vec2(m_stickBase[0], m_stickBase[1])) / radius;
-            Joystick::Current().SetRaw(held.x, held.y);
-        }
+        if (m_handPlay) HandInput(scene, in);
         const uint64_t now = SDL_GetPerformanceCounter();
         const double elapsed =
             static_cast<double>(now - m_lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -194,8 +163,52 @@ bool WindowFront::AfterFrame(Scene& scene) {
     }
 }
 
-void WindowFront::Play(Scene& scene) {
+void WindowFront::HandInput(Scene& scene, const WindowInput& in) {
+    const float w = static_cast<float>(m_window->width()), h = static_cast<float>(m_window->height());
+    m_pointer->SetScreenSize(w, h);
+    // Enter: the visible screen's main button; Escape closes the settings or the shop.
+    if (in.enter)
+        TapFirst(*m_pointer, {"UIManager.StartGame", "GameManager.Reload", "UIManager.ClaimCoinsBtn"});
+    if (in.escape) TapFirst(*m_pointer, {"UIManager.SettingsDisable", "UIManager.ShopDisable"});
+    for (const PointerEvent& e : in.pointer) {
+        const float x = e.position.x, y = h - e.position.y;  // the pointer measures from the top left
+        if (e.kind == PointerEvent::Kind::Press) {
+            m_pointer->Press(x, y);
+            m_stickBase[0] = e.position.x, m_stickBase[1] = e.position.y;
+        } else if (e.kind == PointerEvent::Kind::Move) {
+            m_pointer->Move(x, y);
+        } else {
+            m_pointer->Release(x, y);
+        }
+    }
+    m_stickHeld = m_pointer->target() == Pointer::Target::PlayArea;
+    Joystick& stick = Joystick::Current();
+    if (m_stickHeld) {
+        const Canvas* canvas = scene.FindObjectOfType<Canvas>();
+        const float radius = m_pointer->joystickRadius * (canvas ? canvas->ScaleFactor(w, h) : 1.0f);
+        m_stickKnob[0] = m_stickBase[0] + stick.RawX() * radius;
+        m_stickKnob[1] = m_stickBase[1] + stick.RawY() * radius;
+        m_stickRadius = radius;
+    }
+    // Keys and the gamepad stick drive the same joystick while no finger or mouse does.
+    const Vec2 held = m_window->HeldStick();
+    if (!m_stickHeld && (held != Vec2(0) || m_keysHeld)) stick.SetRaw(held.x, held.y);
+    m_keysHeld = held != Vec2(0);
+}
+
+void WindowFront::BeginHandPlay(Scene& scene) {
     m_handPlay = true;
+    m_pointer = std::make_unique<Pointer>(scene);
+}
+
+void WindowFront::Feed(const WindowInput& in) {
+    m_fed.enter = m_fed.enter || in.enter;
+    m_fed.escape = m_fed.escape || in.escape;
+    m_fed.pointer.insert(m_fed.pointer.end(), in.pointer.begin(), in.pointer.end());
+}
+
+void WindowFront::Play(Scene& scene) {
+    BeginHandPlay(scene);
     m_step = 0.02;
     Runner runner(scene, m_step);
     while (!m_stopped) {

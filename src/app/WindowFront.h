@@ -1,7 +1,7 @@
 #pragma once
 #include "app/Options.h"
 
-#include "platform/core/Object.h"
+#include "platform/window/Window.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -10,8 +10,8 @@
 #include <vector>
 
 namespace platform {
-class Button;
 class GlRenderer;
+class Pointer;
 class GamepadRumble;
 class Scene;
 class SdlAudio;
@@ -35,6 +35,10 @@ public:
     bool AfterFrame(platform::Scene& scene);
     /// Plays the game by hand from the start menu until the window closes.
     void Play(platform::Scene& scene);
+    /// From now on the pointer, keys and gamepad reach `scene` in AfterFrame (Play does this itself).
+    void BeginHandPlay(platform::Scene& scene);
+    /// Input to handle with the next poll as if it came from the window (tests drive the controls so).
+    void Feed(const platform::WindowInput& in);
     /// Whether drawing stopped because the asked frames are done or the window closed.
     bool stopped() const { return m_stopped; }
     /// Writes the screenshot and the statistics the command line asked for. Returns the exit code.
@@ -47,6 +51,9 @@ private:
     WindowFront() = default;
     /// Draws one frame; in a screenshot run the clock is a steady 60 frames a second.
     void DrawFrame(platform::Scene& scene, float alpha);
+
+    /// A person at the controls: the pointer path, the keys and the gamepad, Enter and Escape.
+    void HandInput(platform::Scene& scene, const platform::WindowInput& in);
 
     Options m_options;
     std::unique_ptr<platform::Window> m_window;
@@ -66,7 +73,10 @@ private:
     // The floating joystick of a person's finger or mouse.
     bool m_stickHeld = false;
     float m_stickBase[2] = {0, 0}, m_stickKnob[2] = {0, 0};
-    platform::Ref<platform::Button> m_pressed;  // the button under a press, clicked on release
+    std::unique_ptr<platform::Pointer> m_pointer;
+    float m_stickRadius = 0;  // pixels
+    bool m_keysHeld = false;
+    platform::WindowInput m_fed;
     double m_step = 0.02;
 };
 

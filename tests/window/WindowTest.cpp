@@ -1,11 +1,14 @@
 // The game in its window under a virtual display (Xvfb with Mesa's software GL): the drawn frames are
 // checked as PNG files, which stay in the build folder's artifacts for a person to look at.
 #include "app/Runner.h"
+#include "app/WindowFront.h"
 #include "content/GameContent.h"
 #include "presentation/UIManager.h"
 
 #include "platform/core/Scene.h"
+#include "platform/input/Joystick.h"
 #include "platform/store/Store.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/UIRect.h"
 
 #include <gtest/gtest.h>
@@ -129,23 +132,6 @@ std::array<int, 3> BackdropTop(const nlohmann::json& course) {
             static_cast<int>(std::lround(top[2].get<double>() * 255))};
 }
 
-/// Where the season label sits on a 540 x 960 window: PNG rows from the top.
-struct Box {
-    int x0, y0, x1, y1;
-};
-Box SeasonLabelBox(const fs::path& data) {
-    platform::Store::UseDataDir(data);
-    platform::Scene scene;
-    content::RegisterGameScene(
-        scene, std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir())));
-    scene.LoadScene(content::kGameScene);
-    app::Runner(scene, 0.02).RunFor(0.04);
-    const platform::Label* label = Singleton<UIManager>::Instance()->SeasonTxt.Get();
-    platform::PixelRect r = label->gameObject().GetComponent<platform::UIRect>()->ScreenRect(540, 960);
-    return {static_cast<int>(r.x), static_cast<int>(960 - r.y - r.height), static_cast<int>(r.x + r.width),
-            static_cast<int>(960 - r.y)};
-}
-
 TEST_F(WindowTest, StartScreenShowsTheBackdropAndTheLabels) {
     const fs::path shot = Artifacts() / "start.png";
     fs::remove(shot);
@@ -164,16 +150,32 @@ TEST_F(WindowTest, StartScreenShowsTheBackdropAndTheLabels) {
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], top[c], 8) << "x " << x << " channel " << c;
     }
 
-    // The label's rectangle holds text-coloured (white) pixels, not only the badge behind it.
-    Box box = SeasonLabelBox(m_data);
-    int white = 0;
-    for (int y = std::max(box.y0, 0); y < std::min(box.y1, 960); ++y)
-        for (int x = std::max(box.x0, 0); x < std::min(box.x1, 540); ++x) {
+    // The level label's rectangle, as --dump-ui places it (top-left origin on 540 x 960), holds pixels of
+    // its text colour: the text is drawn, not only what lies behind it.
+    Result dump = Game("--level 3 --dump-ui", false);
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    const nlohmann::json ui = nlohmann::json::parse(dump.out);
+    nlohmann::json label;
+    for (const auto& e : ui.at("elements"))
+        if (e.at("name") == "LevelLabel") label = e;
+    ASSERT_FALSE(label.is_null()) << "no LevelLabel in --dump-ui: " << dump.out.substr(0, 400);
+    EXPECT_EQ(label.at("text"), "Level 3");
+    const auto& rect = label.at("rect");
+    const int x0 = rect.at("x").get<int>(), y0 = rect.at("y").get<int>();
+    const int x1 = x0 + rect.at("width").get<int>(), y1 = y0 + rect.at("height").get<int>();
+    std::array<int, 3> ink;
+    for (int c = 0; c < 3; ++c)
+        ink[c] = static_cast<int>(std::lround(label.at("text_color")[c].get<double>() * 255));
+    int inked = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, 960); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, 540); ++x) {
             const uint8_t* p = png.At(x, y);
-            if (p[0] > 235 && p[1] > 235 && p[2] > 235) ++white;
+            if (std::abs(p[0] - ink[0]) <= 12 && std::abs(p[1] - ink[1]) <= 12 &&
+                std::abs(p[2] - ink[2]) <= 12)
+                ++inked;
         }
-    EXPECT_GT(white, 150) << "no text drawn in the label's box " << box.x0 << "," << box.y0 << " - " << box.x1
-                          << "," << box.y1;
+    EXPECT_GT(inked, 300) << "no text drawn in the level label's box " << x0 << "," << y0 << " - " << x1
+                          << "," << y1;
 }
 
 TEST_F(WindowTest, RaceFrameDrawsTheCourse) {
@@ -206,6 +208,91 @@ TEST_F(WindowTest, ReplayInTheWindowGivesTheHeadlessResults) {
     ASSERT_EQ(window.code, 0) << window.err;
     EXPECT_EQ(window.out, headless.out);
     EXPECT_EQ(nlohmann::json::parse(headless.out).at("finished"), true);
+}
+
+/// The game in this process, in a window on the test's display, with a person's controls fed in.
+struct HandPlay {
+    platform::Scene scene;
+    std::unique_ptr<app::WindowFront> front;
+    std::unique_ptr<app::Runner> runner;
+
+    HandPlay(const std::string& display, const fs::path& data) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        platform::Store::UseDataDir(data);
+        content::RegisterGameScene(scene, std::make_shared<const content::Content>(
+                                              content::LoadContent(content::DefaultContentDir())));
+        scene.LoadScene(content::kGameScene);
+        app::Options options;
+        options.frames = 100000;  // the steady clock
+        std::string error;
+        front = app::WindowFront::Open(options, error);
+        if (!front) ADD_FAILURE() << error;
+        runner = std::make_unique<app::Runner>(scene, 0.02);
+        Frames(2);
+        if (front) front->BeginHandPlay(scene);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            runner->Step();
+            if (front) front->AfterFrame(scene);
+        }
+    }
+    /// Centre of the shown button bound to `operation`, in window pixels with y up.
+    platform::Vec2 ButtonCentre(const std::string& operation) const {
+        for (platform::Button* b : scene.FindObjectsOfType<platform::Button>())
+            if (std::find(b->bindings.begin(), b->bindings.end(), operation) != b->bindings.end()) {
+                platform::PixelRect r =
+                    b->gameObject().GetComponent<platform::UIRect>()->ScreenRect(540, 960);
+                return {r.x + r.width / 2, r.y + r.height / 2};
+            }
+        ADD_FAILURE() << "no button for " << operation;
+        return {0, 0};
+    }
+    void Pointer(platform::PointerEvent::Kind kind, platform::Vec2 at) {
+        platform::WindowInput in;
+        in.pointer.push_back({kind, at});
+        front->Feed(in);
+        Frames(1);
+    }
+    bool RaceStarted() const { return Singleton<UIManager>::Instance()->ifLevelActive; }
+};
+
+TEST_F(WindowTest, ControlsReachTheScreensAndTheJoystick) {
+    using Kind = platform::PointerEvent::Kind;
+    HandPlay play(s_display, m_data);
+    ASSERT_TRUE(play.front);
+    ASSERT_FALSE(play.RaceStarted());
+
+    // A press and a drag off every button steer the floating joystick; the release lets it go.
+    play.Pointer(Kind::Press, {270, 560});
+    play.Pointer(Kind::Move, {420, 560});
+    EXPECT_GT(platform::Joystick::Current().RawX(), 0.9f);
+    EXPECT_NEAR(platform::Joystick::Current().RawY(), 0.0f, 0.05f);
+    play.Pointer(Kind::Release, {420, 560});
+    EXPECT_EQ(platform::Joystick::Current().RawX(), 0.0f);
+    EXPECT_FALSE(play.RaceStarted());
+
+    // A press that slides off the start button and is released elsewhere does not start.
+    platform::Vec2 start = play.ButtonCentre("UIManager.StartGame");
+    play.Pointer(Kind::Press, start);
+    play.Pointer(Kind::Release, start + platform::Vec2(0, 300));
+    EXPECT_FALSE(play.RaceStarted());
+
+    // A tap on the start button starts the race.
+    play.Pointer(Kind::Press, start);
+    play.Pointer(Kind::Release, start);
+    EXPECT_TRUE(play.RaceStarted());
+}
+
+TEST_F(WindowTest, EnterPressesTheStartButton) {
+    HandPlay play(s_display, m_data);
+    ASSERT_TRUE(play.front);
+    platform::WindowInput enter;
+    enter.enter = true;
+    play.front->Feed(enter);
+    play.Frames(2);
+    EXPECT_TRUE(play.RaceStarted());
 }
 
 TEST_F(WindowTest, NoDisplayIsReportedWithExitTwo) {

@@ -111,6 +111,57 @@ float RoundBox(vec2 p, vec2 b, float r) {
     vec2 q = abs(p) - b + r;
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
+float Box(vec2 p, vec2 b) {
+    vec2 q = abs(p) - b;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
+}
+float Segment(vec2 p, vec2 a, vec2 b, float r) {
+    vec2 pa = p - a, ba = b - a;
+    float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+    return length(pa - ba * h) - r;
+}
+// An arc of a ring around c opening towards +x, `spread` radians either side.
+float Arc(vec2 p, vec2 c, float r, float w, float spread) {
+    vec2 d = p - c;
+    float ring = abs(length(d) - r) - w;
+    return max(ring, (abs(atan(d.y, d.x)) - spread) * r);
+}
+// The icon shapes in units of the shorter half side (the box is -1..1 there).
+float Icon(int kind, vec2 q) {
+    if (kind == 6) {  // gear: a toothed wheel with a hole
+        float a = atan(q.y, q.x);
+        float r = 0.72 + 0.18 * smoothstep(-0.2, 0.2, sin(a * 8.0));
+        return max(length(q) - r, 0.32 - length(q));
+    }
+    if (kind == 7)  // cross
+        return min(Segment(q, vec2(-0.6, -0.6), vec2(0.6, 0.6), 0.16),
+                   Segment(q, vec2(-0.6, 0.6), vec2(0.6, -0.6), 0.16));
+    if (kind == 9) {  // cart: basket, handle, two wheels
+        float h = clamp((q.y + 0.2) / 0.65, 0.0, 1.0);
+        float basket = max(abs(q.x - 0.1) - mix(0.45, 0.65, h), abs(q.y - 0.12) - 0.32);
+        float handle = Segment(q, vec2(-0.85, 0.62), vec2(-0.55, 0.44), 0.08);
+        float wheels = min(length(q - vec2(-0.25, -0.55)) - 0.15, length(q - vec2(0.45, -0.55)) - 0.15);
+        return min(min(basket, handle), wheels);
+    }
+    if (kind == 10 || kind == 11) {  // speaker, with sound waves or struck out
+        float body = Box(q - vec2(-0.55, 0.0), vec2(0.17, 0.22));
+        float t = clamp((q.x + 0.38) / 0.45, 0.0, 1.0);
+        float cone = max(abs(q.y) - mix(0.22, 0.6, t), max(-0.38 - q.x, q.x - 0.07));
+        float d = min(body, cone);
+        if (kind == 10)
+            return min(d, min(Arc(q, vec2(0.0), 0.38, 0.07, 0.8), Arc(q, vec2(0.0), 0.68, 0.07, 0.8)));
+        return min(d, min(Segment(q, vec2(0.3, -0.3), vec2(0.8, 0.3), 0.09),
+                          Segment(q, vec2(0.3, 0.3), vec2(0.8, -0.3), 0.09)));
+    }
+    if (kind == 12) {  // axe: a handle and a half-round blade
+        float handle = Segment(q, vec2(-0.45, -0.85), vec2(0.3, 0.8), 0.09);
+        vec2 c = vec2(0.12, 0.42);
+        vec2 n = vec2(0.9, -0.43);
+        float blade = max(length(q - c) - 0.55, -dot(q - c, n));
+        return min(handle, blade);
+    }
+    return length(q) - 1.0;
+}
 float Star(vec2 p, float outer) {
     float k = 6.2831853 / 5.0;
     float a = atan(p.x, p.y);
@@ -143,13 +194,18 @@ void main() {
         d = length(p) - min(half_.x, half_.y);
     } else if (kind == 3) {
         d = Star(p, min(half_.x, half_.y));
-    } else if (kind == 4) {
+    } else if (kind == 4) {  // a gold coin with a darker rim, tinted by the colour
         float r = min(half_.x, half_.y);
         d = length(p) - r;
-        if (length(p) < r * 0.72) c.rgb *= 0.82;
+        c.rgb *= length(p) < r * 0.72 ? vec3(1.0, 0.8, 0.15) : vec3(0.85, 0.6, 0.1);
     } else if (kind == 5) {
         float r = min(half_.x, half_.y);
         d = abs(length(p) - r * 0.9) - r * 0.1;
+    } else if (kind == 8) {
+        d = abs(RoundBox(p, half_, vShape.w)) - max(2.0, min(half_.x, half_.y) * 0.08);
+    } else {
+        float r = min(half_.x, half_.y);
+        d = Icon(kind, p / r) * r;
     }
     if (kind != 1) c.a *= clamp(0.5 - d, 0.0, 1.0);
     if (c.a <= 0.002) discard;
@@ -737,20 +793,25 @@ void GlRenderer::DrawUi(const Scene& scene, int width, int height, const StickOv
             if (const Image* img = o->GetComponent<Image>(); img && img->enabled()) {
                 float fill = img->type == ImageType::Filled ? img->fillAmount() : 1.0f;
                 float method = static_cast<float>(img->fillMethod);
-                const std::string& s = img->sprite;
-                auto has = [&](const char* word) { return s.find(word) != std::string::npos; };
-                float kind = 0;
+                // The canvas's sprite table names a shape of ours or an emoji glyph; a name it lacks draws
+                // the plain rounded rectangle.
+                std::string shape = img->sprite;
                 std::string glyph;
-                if (has("coin") || has("Coin"))
-                    kind = 4;
-                else if (has("star") || has("Star"))
-                    kind = 3;
-                else if (has("circle") || has("round") || has("knob") || has("dot"))
-                    kind = 2;
-                else if (has("question") || has("Question"))
+                if (auto it = canvas->sprites.find(img->sprite); it != canvas->sprites.end()) {
+                    if (!it->second.emoji.empty())
+                        glyph = it->second.emoji;
+                    else
+                        shape = it->second.shape;
+                }
+                static const std::map<std::string, float> kShapes = {
+                    {"rounded", 0}, {"circle", 2},    {"star", 3},       {"coin", 4},
+                    {"ring", 5},    {"gear", 6},      {"cross", 7},      {"frame", 8},
+                    {"cart", 9},    {"sound_on", 10}, {"sound_off", 11}, {"axe", 12}};
+                float kind = 0;
+                if (shape == "question_mark")
                     glyph = "?";
-                else if (!s.empty() && static_cast<unsigned char>(s[0]) >= 0x80)
-                    glyph = s;  // an emoji by itself
+                else if (auto k = kShapes.find(shape); k != kShapes.end())
+                    kind = k->second;
                 if (glyph.empty()) {
                     if (shadow) ui.Quad(offset(r), shadow->effectColor, kind, radius, fill, method);
                     ui.Quad(r, img->color, kind, radius, fill, method);
