@@ -56,22 +56,34 @@ protected:
 #ifdef STACKWOOD_SANITIZED
         return;
 #endif
-        // Xvfb picks a free display and writes its number to the pipe.
+        // Xvfb picks a free display and writes its number to the pipe. When several start at once, one can
+        // report a number and then lose that display's lock to another and exit: start again then.
+        for (int attempt = 0; attempt < 5 && s_display.empty(); ++attempt) {
+            std::string number = StartServer();
+            if (number.empty()) continue;
+            usleep(300000);
+            if (waitpid(s_server, nullptr, WNOHANG) != 0) continue;  // it did not keep the display
+            s_display = ":" + number;
+        }
+    }
+    /// Starts Xvfb; returns the display number it reports, or empty.
+    static std::string StartServer() {
         int fds[2];
-        if (pipe(fds) != 0) return;
+        if (pipe(fds) != 0) return {};
         s_server = fork();
         if (s_server == 0) {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1024x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
         char buf[32] = {};
         ssize_t n = read(fds[0], buf, sizeof buf - 1);
         close(fds[0]);
-        if (n > 0) s_display = ":" + std::string(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
+        if (n <= 0) return {};
+        return std::string(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
     }
     static void TearDownTestSuite() {
         if (s_server > 0) {

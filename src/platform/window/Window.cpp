@@ -30,7 +30,10 @@ std::unique_ptr<Window> Window::Open(const Settings& settings, std::string& erro
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (driver && (!asked || !*asked) &&
         (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-        error = "no display can be opened (no X11 or Wayland display is set)";
+        const char* display = SDL_getenv("DISPLAY");
+        error = display && *display
+                    ? std::string("the display ") + display + " cannot be opened"
+                    : std::string("no display can be opened (no X11 or Wayland display is set)");
         SDL_Quit();
         return nullptr;
     }
