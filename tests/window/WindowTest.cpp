@@ -307,6 +307,31 @@ TEST_F(WindowTest, EnterPressesTheStartButton) {
     EXPECT_TRUE(play.RaceStarted());
 }
 
+TEST_F(WindowTest, EscapeClosesTheSettingsAndTheShop) {
+    struct Case {
+        const char* open;
+        platform::Ref<platform::GameObject> UIManager::*screen;
+    };
+    for (const Case& c : {Case{"UIManager.SettingsEnable", &UIManager::Settings},
+                          Case{"UIManager.ShopEnable", &UIManager::ShopView}}) {
+        SCOPED_TRACE(c.open);
+        HandPlay play(s_display, m_data);
+        ASSERT_TRUE(play.front);
+        const platform::Vec2 at = play.ButtonCentre(c.open);
+        play.Pointer(platform::PointerEvent::Kind::Press, at);
+        play.Pointer(platform::PointerEvent::Kind::Release, at);
+        const platform::GameObject* screen = (Singleton<UIManager>::Instance()->*c.screen).Get();
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(screen->activeInHierarchy());
+        platform::WindowInput escape;
+        escape.escape = true;
+        play.front->Feed(escape);
+        play.Frames(2);
+        EXPECT_FALSE(screen->activeInHierarchy());
+        EXPECT_FALSE(play.RaceStarted());
+    }
+}
+
 TEST_F(WindowTest, NoDisplayIsReportedWithExitTwo) {
     std::string cmd = "DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= timeout 60 '" +
                       std::string(STACKWOOD_GAME_BINARY) + "' --data-dir '" + m_data.string() + "' 2>&1";

@@ -6,7 +6,7 @@
 namespace platform {
 namespace {
 
-constexpr int kSides = 10;  // around a cylinder, cone, capsule or sphere
+constexpr int kSides = 12;  // around a cylinder, cone, capsule or sphere: a multiple of 4 reaches both axes
 constexpr float kTau = 6.2831853f;
 
 uint32_t Add(MeshData& m, Vec3 p) {
