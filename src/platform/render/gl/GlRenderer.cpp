@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace platform {
 namespace {
@@ -468,17 +469,45 @@ GlRenderer::Mesh& GlRenderer::MeshFor(int kind, float capRatio, int& id) {
     return m_meshes.emplace(id, m).first->second;
 }
 
+void GlRenderer::Gather(const Scene& scene) {
+    m_meshRenderers.clear();
+    m_particles.clear();
+    m_worldTexts.clear();
+    m_canvases.clear();
+    m_camera = nullptr;
+    Camera* firstCamera = nullptr;
+    for (Component* c : scene.FindObjectsOfType<Component>()) {
+        const std::type_info& type = typeid(*c);
+        if (type == typeid(MeshRenderer))
+            m_meshRenderers.push_back(static_cast<MeshRenderer*>(c));
+        else if (type == typeid(ParticleSystem))
+            m_particles.push_back(static_cast<ParticleSystem*>(c));
+        else if (type == typeid(WorldText))
+            m_worldTexts.push_back(static_cast<WorldText*>(c));
+        else if (type == typeid(Canvas))
+            m_canvases.push_back(static_cast<Canvas*>(c));
+        else if (type == typeid(Camera) && c->enabled()) {
+            // As Camera::Main: the first tagged "MainCamera", else the first.
+            auto* cam = static_cast<Camera*>(c);
+            if (!firstCamera) firstCamera = cam;
+            if (!m_camera && cam->gameObject().CompareTag(Camera::kMainCameraTag)) m_camera = cam;
+        }
+    }
+    if (!m_camera) m_camera = firstCamera;
+}
+
 void GlRenderer::Capture(const Scene& scene) {
     std::swap(m_previous, m_current);
     m_current.clear();
+    Gather(scene);
     auto keep = [&](const GameObject& o) {
         const Transform& t = o.transform();
         m_current[KeyOf(o)] = Pose{t.position(), t.rotation(), t.lossyScale()};
     };
-    for (MeshRenderer* m : scene.FindObjectsOfType<MeshRenderer>()) keep(m->gameObject());
-    for (WorldText* w : scene.FindObjectsOfType<WorldText>()) keep(w->gameObject());
-    for (ParticleSystem* p : scene.FindObjectsOfType<ParticleSystem>()) keep(p->gameObject());
-    for (Camera* c : scene.FindObjectsOfType<Camera>()) keep(c->gameObject());
+    for (MeshRenderer* m : m_meshRenderers) keep(m->gameObject());
+    for (WorldText* w : m_worldTexts) keep(w->gameObject());
+    for (ParticleSystem* p : m_particles) keep(p->gameObject());
+    if (m_camera) keep(m_camera->gameObject());
 }
 
 GlRenderer::Pose GlRenderer::PoseOf(const void* object, uint64_t key, float alpha) const {
@@ -527,13 +556,14 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
-    Camera* camera = Camera::Main(scene);
+    Gather(scene);
+    Camera* camera = m_camera;
     Color clear = camera ? camera->backgroundColor : Color{0.2f, 0.22f, 0.28f, 1};
 
     // Gather the shown renderers; the backdrop material paints the whole background.
     std::map<BatchKey, std::vector<Instance>> batches;
     const Material* backdrop = nullptr;
-    for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+    for (MeshRenderer* r : m_meshRenderers) {
         if (!r->enabled()) continue;
         const auto& slots = r->sharedMaterials();
         if (slots.empty() || !slots[0]) continue;
@@ -575,7 +605,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     // Particles: drawn from each play's clock, so the same play always shows the same burst.
     int cubeId = 0;
     MeshFor(static_cast<int>(MeshKind::Box), 0, cubeId);
-    for (ParticleSystem* p : scene.FindObjectsOfType<ParticleSystem>()) {
+    for (ParticleSystem* p : m_particles) {
         if (!p->IsAlive() || !p->enabled()) continue;
         const GameObject& o = p->gameObject();
         Pose pose = PoseOf(&o, KeyOf(o), alpha);
@@ -688,7 +718,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
 
         // World text: every name tag and pop-up from the one atlas, in one call.
         std::vector<float> verts;
-        for (WorldText* w : scene.FindObjectsOfType<WorldText>()) {
+        for (WorldText* w : m_worldTexts) {
             if (!w->enabled() || w->text.empty()) continue;
             const TextAtlas::Entry* e = m_text->Get(w->text);
             if (!e) continue;
@@ -739,17 +769,17 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     } else {
         drawBackdrop();
     }
-    DrawUi(scene, width, height, stick);
+    DrawUi(width, height, stick);
     glBindVertexArray(0);
 }
 
-void GlRenderer::DrawUi(const Scene& scene, int width, int height, const StickOverlay& stick) {
+void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
     std::vector<UiVertex> verts;
     UiBuilder ui{verts};
     const float w = static_cast<float>(width), h = static_cast<float>(height);
 
     std::vector<Canvas*> canvases;
-    for (Canvas* c : scene.FindObjectsOfType<Canvas>())
+    for (Canvas* c : m_canvases)
         if (c->enabled()) canvases.push_back(c);
     // Only outermost canvases draw; a canvas inside another is drawn with it.
     std::erase_if(canvases, [](Canvas* c) {

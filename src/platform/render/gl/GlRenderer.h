@@ -10,8 +10,13 @@
 
 namespace platform {
 
+class Camera;
+class Canvas;
+class MeshRenderer;
+class ParticleSystem;
 class Scene;
 class TextAtlas;
+class WorldText;
 
 /// What one drawn frame cost.
 struct FrameStats {
@@ -81,7 +86,15 @@ private:
     Mesh& MeshFor(int kind, float capRatio, int& id);
     Pose PoseOf(const void* object, uint64_t key, float alpha) const;
     void DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough);
-    void DrawUi(const Scene& scene, int width, int height, const StickOverlay& stick);
+    void DrawUi(int width, int height, const StickOverlay& stick);
+    /// Sorts the components of the shown objects into the lists below, in one pass over the scene.
+    void Gather(const Scene& scene);
+
+    std::vector<MeshRenderer*> m_meshRenderers;
+    std::vector<ParticleSystem*> m_particles;
+    std::vector<WorldText*> m_worldTexts;
+    std::vector<Canvas*> m_canvases;
+    Camera* m_camera = nullptr;
 
     std::unique_ptr<TextAtlas> m_text;
     unsigned m_meshProgram = 0, m_uiProgram = 0, m_textProgram = 0, m_gradientProgram = 0, m_emptyVao = 0;
