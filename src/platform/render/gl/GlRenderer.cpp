@@ -746,8 +746,13 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             };
             Vec3 shadow = (pose.rotation * math::Right()) * (lineH * 0.06f) -
                           (pose.rotation * math::Up()) * (lineH * 0.06f);
-            quad(origin + shadow, Color{0, 0, 0, 0.55f * w->color.a});
-            quad(origin, w->color);
+            // Text right at the camera would cover the screen: it fades out over the last few units.
+            const float fade = std::clamp((glm::length(pose.position - eye) - 2.5f) / 3.0f, 0.0f, 1.0f);
+            if (fade <= 0) continue;
+            Color ink = w->color;
+            ink.a *= fade;
+            quad(origin + shadow, Color{0, 0, 0, 0.55f * ink.a});
+            quad(origin, ink);
         }
         if (!verts.empty()) {
             glDisable(GL_DEPTH_TEST);
