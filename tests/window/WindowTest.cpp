@@ -332,9 +332,11 @@ TEST_F(WindowTest, EscapeClosesTheSettingsAndTheShop) {
     }
 }
 
-TEST_F(WindowTest, NoDisplayIsReportedWithExitTwo) {
+// Needs no display and no GL, so it runs in the sanitizer build too.
+TEST(WindowNoDisplayTest, NoDisplayIsReportedWithExitTwo) {
+    const fs::path data = fs::temp_directory_path() / ("stackwood-nodisplay-" + std::to_string(getpid()));
     std::string cmd = "DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= timeout 60 '" +
-                      std::string(STACKWOOD_GAME_BINARY) + "' --data-dir '" + m_data.string() + "' 2>&1";
+                      std::string(STACKWOOD_GAME_BINARY) + "' --data-dir '" + data.string() + "' 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string out;
@@ -345,6 +347,7 @@ TEST_F(WindowTest, NoDisplayIsReportedWithExitTwo) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+    fs::remove_all(data);
 }
 
 }  // namespace
