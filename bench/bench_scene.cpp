@@ -10,11 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <sys/resource.h>
-
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -31,7 +30,8 @@ struct Setup {
     Setup() {
         platform::Store::SetCurrent(platform::Store::OpenInMemory());
         platform::Log::SetEcho(false);
-        content = std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
+        content =
+            std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
         level = FullLevel(*content);
         platform::Store::Current().SetInt(GameManager::SAVED_LEVEL, level);
     }
@@ -48,7 +48,9 @@ long PeakRssKb() {
     return u.ru_maxrss;
 }
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
 
 void BM_BuildWholeScene(benchmark::State& state) {
     Setup& s = Shared();
@@ -66,6 +68,23 @@ void BM_BuildWholeScene(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(scene.ObjectCount());
 }
 BENCHMARK(BM_BuildWholeScene)->Unit(benchmark::kMillisecond);
+
+// What each race of a `--levels` run pays before its start tap: a fresh scene, the game scene registered on
+// it and loaded, and its first frame. Whatever is made once per content must not be paid here again.
+void BM_FreshSceneForARace(benchmark::State& state) {
+    Setup& s = Shared();
+    for (auto _ : state) {
+        platform::Scene scene;
+        content::RegisterGameScene(scene, s.content);
+        scene.LoadScene(content::kGameScene);
+        scene.Frame(0.02f);
+        if (!GameManager::Instance() || &GameManager::Instance()->scene() != &scene) {
+            state.SkipWithError("the fresh scene has no game manager of its own");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_FreshSceneForARace)->Unit(benchmark::kMillisecond);
 
 // 1000 reloads: the heap in use and the live object count must come back to where they were after the first
 // load; peak memory is reported.
@@ -85,7 +104,8 @@ void BM_ThousandReloads(benchmark::State& state) {
             scene.LoadScene(content::kGameScene);
         }
         scene.Frame(0.02f);
-        state.counters["heap_growth_bytes"] = static_cast<double>(HeapInUse()) - static_cast<double>(heapAfterFirst);
+        state.counters["heap_growth_bytes"] =
+            static_cast<double>(HeapInUse()) - static_cast<double>(heapAfterFirst);
         state.counters["live_object_growth"] =
             static_cast<double>(platform::Object::LiveCount()) - static_cast<double>(liveAfterFirst);
         state.counters["peak_rss_first_kb"] = static_cast<double>(peakAfterFirst);

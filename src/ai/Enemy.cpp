@@ -25,6 +25,13 @@ namespace {
 constexpr int32_t kTopLog = 20;      // the highest CollectedAm: a racer carries at most 21 logs
 constexpr int32_t kDropPieces = 20;  // a spill shows at most 20 loose pieces
 constexpr float kArrival = 0.06f;
+constexpr float kReach = 0.6f;  // a target held back from by a solid this close counts as reached
+constexpr float kStairLane =
+    0.3f;  // sideways from a stair's middle, with two racers' bodies fitting side by side
+
+float Flat(const Vec3& v) {
+    return glm::length(Vec3(v.x, 0, v.z));
+}
 
 GameObject* Slot(const std::vector<Ref<GameObject>>& slots, int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= slots.size()) return nullptr;
@@ -95,16 +102,29 @@ void Enemy::StopMoving() {
 void Enemy::FixedUpdate() {
     NotePlayerContact();
     WatchFooting();
+    WatchStall();
     if (!canMove || AlreadyDown) {
         ResetWatch();
         return;
     }
     const Vec3 P = transform().position();
+    const float stepLength = speed * Time::fixedDeltaTime();
+    // Held back by a solid since the last step: a rail, a tree's trunk or another racer's body.
+    const bool heldBack = Flat(P - LastPos) > 0.5f * stepLength;
     Vec3 aim = TargetPosition;
-    if (BuildABridge) aim = BridgePos ? BridgePos->transform().position() : P;
+    if (BuildABridge) {
+        aim = BridgePos ? BridgePos->transform().position() : P;
+        // On its stair it keeps to one side of the way it goes, so that a racer coming down passes one going
+        // up instead of standing face to face with it where no contact rule parts them.
+        if (IsOnBridge && aim.z != P.z) aim.x += aim.z > P.z ? kStairLane : -kStairLane;
+    }
     // The racer keeps its own height; the body lifts it onto steps and floors.
-    mov = math::MoveTowards(P, Vec3(aim.x, P.y, aim.z), speed * Time::fixedDeltaTime());
-    if (!BuildABridge && !inProgress && glm::length(P - TargetPosition) < kArrival)
+    mov = math::MoveTowards(P, Vec3(aim.x, P.y, aim.z), stepLength);
+    // Arrival is judged on the ground plan: a loose log seen while it still falls after a spill, or a point
+    // the body stands a little above or below, is reached all the same; so is a point a solid keeps it from,
+    // once it stands as close to it as it can.
+    const float toTarget = Flat(TargetPosition - P);
+    if (!BuildABridge && !inProgress && (toTarget < kArrival || (heldBack && toTarget < kReach)))
         StartCoroutine(GetNewTarget());
     direction = math::Normalized(Vec3(mov.x, 0, mov.z));
     transform().SetPosition({mov.x, mov.y, math::Clamp(mov.z, MinMovZ, MaxMovZ)});
@@ -165,9 +185,7 @@ void Enemy::GoToBridge() {
     BuildABridge = true;
 }
 
-void Enemy::TreeLogsNear(GameObject& Log) {
-    TargetPosition = Log.transform().position();
-}
+void Enemy::TreeLogsNear(GameObject& Log) { TargetPosition = Log.transform().position(); }
 
 // Contact rules.
 
@@ -300,6 +318,7 @@ void Enemy::SetLayer(const char* layerName) {
 
 void Enemy::DropAllLogs() {
     if (!AlreadyDown) ++stats.knockdowns;  // a fallen racer knocked again has not fallen twice
+    m_lastKnockDown = scene().time();
     if (EnCollider) EnCollider->SetEnabled(false);
     if (!lost) AlreadyDown = true;
     AttachDropSet();
@@ -427,32 +446,38 @@ void Enemy::ResetWatch() {
     m_watchFloor = Floor;
 }
 
-// Nothing keeps a racer from walking off the front edge of a floor beside a stair once its z range reaches
-// past it (a loose log lying out there draws it), and below the course nothing ever stops its fall.
 void Enemy::WatchFooting() {
     CharacterBody* body = m_body.Get();
     if (!body) return;
+    Vec3 back;
+    if (!m_footing.Step(transform().position(), body->isGrounded(), Time::fixedDeltaTime(), back)) return;
+    body->Teleport(back);
+    LastPos = back;
+    ++stats.falls;
+    // Away from whatever drew it out there.
+    if (BuildABridge)
+        NoMoreLogs();
+    else
+        ChooseTreeOrRetry();
+}
+
+void Enemy::WatchStall() {
     const Vec3 p = transform().position();
-    if (m_footingNotes > 0 && p.y < m_footing[0].y - kFallDepth) {
-        const Vec3 back = m_footing[m_footingNotes > 1 ? 1 : 0];
-        body->Teleport(back);
-        m_footingNotes = 0;
-        m_footingTime = 0;
-        LastPos = back;
-        // Away from whatever drew it out there.
-        if (BuildABridge)
-            NoMoreLogs();
-        else
-            ChooseTreeOrRetry();
+    const Vec3 d = p - m_stallAnchor;
+    std::vector<Ref<TreeHolder>>* trees = BuildABridge ? nullptr : TreeList(Floor);
+    const bool waitsForATree = trees && trees->empty();
+    if (!canMove || AlreadyDown || RaceOver() || waitsForATree ||
+        glm::length(Vec3(d.x, 0, d.z)) > kStallDistance) {
+        m_stallAnchor = p;
+        m_stallTime = 0;
+        m_stallCounted = false;
         return;
     }
-    if (!body->isGrounded()) return;
-    m_footingTime -= Time::fixedDeltaTime();
-    if (m_footingTime > 0 && m_footingNotes > 0) return;
-    m_footingTime = 0.5f;
-    m_footing[1] = m_footing[0];
-    m_footing[0] = p;
-    m_footingNotes = std::min(m_footingNotes + 1, 2);
+    m_stallTime += Time::fixedDeltaTime();
+    if (!m_stallCounted && m_stallTime > kStallSeconds) {
+        ++stats.stalls;
+        m_stallCounted = true;
+    }
 }
 
 void Enemy::WatchProgress() {
@@ -482,6 +507,13 @@ void Enemy::Unstick() {
     }
     if (m_unstickCount == 0) {
         if (!BuildABridge) StartCoroutine(GetNewTarget());
+        return;
+    }
+    if (IsOnBridge) {
+        // Halfway up its stair it keeps to the stair: back down to the foot, where the "Start" volume sends
+        // it up again or, without logs, back to the trees. Leaving bridge mode here would walk it off the
+        // side.
+        NoMoreLogs();
         return;
     }
     // Still there: give up the stair for now and walk to any standing tree of the floor.

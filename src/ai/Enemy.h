@@ -1,4 +1,5 @@
 #pragma once
+#include "player/Footing.h"
 #include "player/RunStats.h"
 
 #include "platform/anim/Animator.h"
@@ -85,8 +86,10 @@ public:
     static constexpr float kStuckSeconds = 4.0f;
     /// Distance it must cover for its walk to count as getting somewhere.
     static constexpr float kProgressDistance = 1.0f;
-    /// A racer this far below where it last stood has fallen off the course and is put back.
-    static constexpr float kFallDepth = 6.0f;  // deeper than the tallest stair, from whose side it may step
+    /// Standing still for longer than this while it has somewhere to go is a stall (see WatchStall).
+    static constexpr float kStallSeconds = 2.0f;
+    /// Moving less than this counts as standing still.
+    static constexpr float kStallDistance = 0.05f;
 
     void Start() override;
     void FixedUpdate() override;
@@ -119,6 +122,8 @@ public:
     /// the contact volume already overlapped then: standing up (or being helped on) where another racer
     /// stands is not running into it.
     bool StartedInside(const platform::GameObject& volumeObject) const;
+    /// Game time of the latest knock-down, -1 before the first.
+    double LastKnockDownTime() const { return m_lastKnockDown; }
 
 private:
     /// The finish has given the racer its outcome.
@@ -146,8 +151,12 @@ private:
     void ResetWatch();
     /// Notes where it stands on solid ground, and puts it back there when it has fallen off the course.
     void WatchFooting();
+    /// Counts the times it stands still for more than kStallSeconds outside a knock-down, the chop, the race
+    /// end and the wait for a tree to stand again.
+    void WatchStall();
 
     uint64_t m_standUp = 0;  // the pending stand-up sequence, 0 when none
+    double m_lastKnockDown = -1;
     std::vector<platform::Ref<platform::GameObject>> m_insideAtContactOn;
     bool m_playerContactOn = false;     // before this physics step
     bool m_playerContactWasOn = false;  // before the one before
@@ -159,8 +168,8 @@ private:
     int32_t m_watchLogs = 0;
     int32_t m_watchFloor = 0;
     platform::Ref<platform::CharacterBody> m_body;
-    // Where it stood, noted every half second: the older note lies well back from any edge it walked off.
-    platform::Vec3 m_footing[2]{};
-    int m_footingNotes = 0;
-    float m_footingTime = 0;
+    Footing m_footing;
+    platform::Vec3 m_stallAnchor{0};
+    float m_stallTime = 0;
+    bool m_stallCounted = false;
 };

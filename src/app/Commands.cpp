@@ -16,18 +16,21 @@
 #include "platform/haptics/Haptics.h"
 #include "platform/haptics/HapticsBackend.h"
 #include "platform/haptics/HapticsRecorder.h"
+#include "platform/services/AnalyticsClient.h"
 #include "platform/store/Store.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
 
 using namespace platform;
+namespace fs = std::filesystem;
 
 namespace app {
 namespace {
@@ -71,13 +74,22 @@ private:
 /// level, coins and skins stay as they were.
 class ScratchSave {
 public:
-    ScratchSave() : m_player(Store::SetCurrent(Store::Current().ScratchCopy())) {}
-    ~ScratchSave() { Store::SetCurrent(std::move(m_player)); }
+    ScratchSave()
+        : m_player(Store::SetCurrent(Store::Current().ScratchCopy())),
+          m_discarding(AnalyticsClient::Instance().Discarding()) {
+        // The analytics log is the player's too: a simulation reports nothing to it.
+        AnalyticsClient::Instance().SetDiscarding(true);
+    }
+    ~ScratchSave() {
+        AnalyticsClient::Instance().SetDiscarding(m_discarding);
+        Store::SetCurrent(std::move(m_player));
+    }
     ScratchSave(const ScratchSave&) = delete;
     ScratchSave& operator=(const ScratchSave&) = delete;
 
 private:
     std::unique_ptr<Store> m_player;
+    bool m_discarding;
 };
 
 void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
@@ -95,6 +107,7 @@ void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     out << ", score " << j["score"].get<int>() << ", saved level now " << j["saved_level"].get<int>() << '\n';
 }
 
+/// One race on a fresh load of the game scene, its coins claimed as a player would.
 RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, const RaceSetup& setup) {
     Scene scene;
     content::RegisterGameScene(scene, std::move(content));
@@ -102,6 +115,29 @@ RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, con
     RaceResult r = PlayRace(scene, setup);
     ClaimCoins(scene, setup, r);
     return r;
+}
+
+// A race of 600 s at 50 physics steps a second changes the stick at most 30000 times: about 1.5 MB of lines.
+constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
+
+/// The input script of --replay, or none with the message on `err`.
+std::optional<InputScript> ReadReplay(const Options& o, std::ostream& err) {
+    std::optional<InputScript> replay;
+    std::string error;
+    std::error_code ec;
+    fs::file_status status = fs::status(o.replayPath, ec);
+    // A FIFO or a device would block the read or never end it; a script of a whole race is far smaller.
+    if (!fs::is_regular_file(status)) {
+        error = "not a regular file";
+    } else if (fs::file_size(o.replayPath, ec) > kMaxScriptBytes) {
+        error = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB; not an input script";
+    } else if (std::ifstream in(o.replayPath); in) {
+        replay = InputScript::Read(in, error);
+    } else {
+        error = "cannot be read";
+    }
+    if (!replay) err << "game: --replay " << o.replayPath << ": " << error << '\n';
+    return replay;
 }
 
 int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
@@ -113,16 +149,8 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
     setup.shop = o.shop;
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
-        std::ifstream in(o.replayPath);
-        std::string error;
-        if (in)
-            replay = InputScript::Read(in, error);
-        else
-            error = "cannot be read";
-        if (!replay) {
-            err << "game: --replay " << o.replayPath << ": " << error << '\n';
-            return kExitBadCommandLine;
-        }
+        replay = ReadReplay(o, err);
+        if (!replay) return kExitBadCommandLine;
         ScratchSave scratch;
         Store::Current().SetInt(GameManager::SAVED_LEVEL, replay->level);
         setup.frameTime = replay->frameTime;
@@ -148,12 +176,8 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
         int playerWins = 0, aiWins = 0, unfinished = 0, races = 0;
         for (int64_t level = o.levels->first; level <= o.levels->second; ++level) {
             store.SetInt(GameManager::SAVED_LEVEL, static_cast<int>(level));
-            Scene scene;
-            content::RegisterGameScene(scene, content);
-            scene.LoadScene(content::kGameScene);
-            RaceResult r = PlayRace(scene, setup);
+            RaceResult r = RaceOnFreshScene(content, setup);
             if (r.interrupted) return kExitOk;
-            ClaimCoins(scene, setup, r);
             PrintRace(r, o.json, out);
             ++races;
             if (!r.finished)
@@ -226,6 +250,8 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
 /// The game in its window: played by hand, or watched while the autopilot or a replay holds the stick.
 int RunInWindow(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
                 std::ostream& err) {
+    // A broken script is a bad command line wherever it plays: said before any window opens.
+    if (!o.replayPath.empty() && !ReadReplay(o, err)) return kExitBadCommandLine;
     std::string error;
     std::unique_ptr<WindowFront> window = WindowFront::Open(o, error);
     if (!window) {

@@ -106,7 +106,9 @@ ordered_json StatsJson(const RunStats& s, int floor) {
                         {"logs_collected", s.logsCollected},
                         {"logs_spent", s.logsSpent},
                         {"trees_chopped", s.treesChopped},
-                        {"knockdowns", s.knockdowns}};
+                        {"knockdowns", s.knockdowns},
+                        {"falls", s.falls},
+                        {"stalls", s.stalls}};
 }
 
 }  // namespace
@@ -131,7 +133,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
                 joystick.SetRaw(sticks[nextStick].x, sticks[nextStick].y);
                 ++nextStick;
             }
-        } else {
+        } else if (!setup.idlePlayer) {
             pilot.Step(scene);
         }
         if (setup.record && (!haveRecorded || joystick.RawX() != lastX || joystick.RawY() != lastY)) {
@@ -176,6 +178,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
             press(kStartButton, frame);
         }
         runner.Step();
+        if (setup.watch && startTime >= 0) setup.watch(scene);
         if (setup.afterFrame && !setup.afterFrame(scene)) {
             result.interrupted = true;
             break;

@@ -21,9 +21,12 @@ namespace app {
 /// How one headless race is driven.
 struct RaceSetup {
     double frameTime = 0.02;
-    double timeLimit = 600;               // game seconds from the start tap, and for the start tap to come
-    bool solo = false;                    // the AI racers stay where they were placed
-    bool shop = false;                    // at the start screen, buy skins while the stored total covers the price
+    double timeLimit = 600;   // game seconds from the start tap, and for the start tap to come
+    bool solo = false;        // the AI racers stay where they were placed
+    bool idlePlayer = false;  // nobody touches the joystick: the AI racers race alone
+    bool shop = false;        // at the start screen, buy skins while the stored total covers the price
+    /// Called after every frame of the race, from the start tap on: lets a caller watch the race as it runs.
+    std::function<void(platform::Scene&)> watch;
     const InputScript* replay = nullptr;  // play this input instead of the autopilot
     InputScript* record = nullptr;        // write the input of the race here
     /// Runs after every frame of the race (the window draws there); false ends the race where it stands.

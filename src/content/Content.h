@@ -60,6 +60,7 @@ struct MapDef {
     std::string name;
     float groundY = 0;  // top of the walkable ground
     std::vector<Block> grounds;
+    std::vector<Block> rails;  // solid edges along the ground's open sides, with openings where stairs go up
     std::vector<Vec3> trees;
     std::vector<Vec3> enemies;
     std::vector<Vec3> stairs;
@@ -72,6 +73,7 @@ struct FloorDef {
     int32_t floorNr = 2;
     float groundY = 0;
     std::vector<Block> grounds;
+    std::vector<Block> rails;  // as on a map; the back edge, where the stairs below arrive, stays open
     std::vector<Vec3> trees;
     std::vector<Vec3> stairs;
 };
@@ -87,6 +89,9 @@ struct StairDef {
     std::string name;
     Color color{0.8f, 0.7f, 0.5f, 1};
     std::vector<StepDef> steps;
+    /// The rails along both sides of every step: how far they rise above the step and how thick they are.
+    float railHeight = 0;
+    float railThickness = 0;
     Box start;       // the "Start" volume at the foot
     Box endBridge;   // the "EndBridge" volume at the top end
     Box box;         // the stair's own volume

@@ -136,6 +136,100 @@ void CheckGround(const std::string& file, const std::string& at, float groundY, 
                                         Num(top) + ")");
 }
 
+/// How far a rail must rise above the ground beyond the racer's step height.
+constexpr float kRailClearance = 0.1f;
+
+/// Sorted, merged intervals cover [from, to] up to a gap narrower than `gap`.
+bool Covers(std::vector<std::pair<float, float>> spans, float from, float to, float gap, float& hole) {
+    std::sort(spans.begin(), spans.end());
+    float reached = from;
+    for (const auto& [a, b] : spans) {
+        if (a > reached + gap) break;
+        reached = std::max(reached, b);
+    }
+    hole = reached;
+    return reached >= to - gap;
+}
+
+/// The way up of a stair template at the floor's edge: its steps' width and the rails on both sides.
+float StairOpening(const StairDef& s) {
+    float w = 0;
+    for (const StepDef& st : s.steps) w = std::max(w, st.visual.size.x);
+    return w + 2 * s.railThickness;
+}
+
+/// The rails of a floor against the racer body: each rises higher than a racer steps, and together they close
+/// the ground's sides, its front edge up to the openings where its stairs go up (never across one), and on
+/// floor 1 its back edge. The ground's outline is the box around its blocks.
+void CheckRails(const Content& c, const std::string& file, const std::string& at, float groundY,
+                const std::vector<Block>& grounds, const std::vector<Block>& rails,
+                const std::vector<Vec3>& stairs, bool backEdge) {
+    const float stepHeight = c.body.stepHeight;
+    for (size_t i = 0; i < rails.size(); ++i) {
+        const Box& r = rails[i].box;
+        if (!(r.size.x > 0 && r.size.y > 0 && r.size.z > 0))
+            Fail(file, Idx(at + ".rails", i), "size must be above 0 on every axis");
+        if (Top(r) < groundY + stepHeight + kRailClearance)
+            Fail(file, Idx(at + ".rails", i),
+                 "top " + Num(Top(r)) + " rises less than " + Num(stepHeight + kRailClearance) +
+                     " above groundY " + Num(groundY) +
+                     ": a racer steps over anything up to its step height " + Num(stepHeight));
+    }
+    if (grounds.empty()) return;
+    float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+    for (const Block& g : grounds) {
+        x0 = std::min(x0, g.box.center.x - g.box.size.x * 0.5f);
+        x1 = std::max(x1, g.box.center.x + g.box.size.x * 0.5f);
+        z0 = std::min(z0, g.box.center.z - g.box.size.z * 0.5f);
+        z1 = std::max(z1, g.box.center.z + g.box.size.z * 0.5f);
+    }
+    const float reach =
+        c.body.radius;  // a rail farther out than this from the edge lets a racer's feet over it
+    const float gap =
+        c.body.radius;  // a racer's body passes no gap narrower than its diameter; keep well below
+    auto minX = [](const Box& b) { return b.center.x - b.size.x * 0.5f; };
+    auto maxX = [](const Box& b) { return b.center.x + b.size.x * 0.5f; };
+    auto minZ = [](const Box& b) { return b.center.z - b.size.z * 0.5f; };
+    auto maxZ = [](const Box& b) { return b.center.z + b.size.z * 0.5f; };
+    std::vector<std::pair<float, float>> left, right, front, back;
+    for (const Block& rail : rails) {
+        const Box& r = rail.box;
+        if (minX(r) <= x0 + 0.001f && maxX(r) >= x0 - reach) left.push_back({minZ(r), maxZ(r)});
+        if (maxX(r) >= x1 - 0.001f && minX(r) <= x1 + reach) right.push_back({minZ(r), maxZ(r)});
+        if (maxZ(r) >= z1 - 0.001f && minZ(r) <= z1 + reach) front.push_back({minX(r), maxX(r)});
+        if (minZ(r) <= z0 + 0.001f && maxZ(r) >= z0 - reach) back.push_back({minX(r), maxX(r)});
+    }
+    float hole = 0;
+    if (!Covers(left, z0, z1, gap, hole))
+        Fail(file, at + ".rails", "the left side (x " + Num(x0) + ") is open from z " + Num(hole));
+    if (!Covers(right, z0, z1, gap, hole))
+        Fail(file, at + ".rails", "the right side (x " + Num(x1) + ") is open from z " + Num(hole));
+    if (backEdge && !Covers(back, x0, x1, gap, hole))
+        Fail(file, at + ".rails", "the back edge (z " + Num(z0) + ") is open from x " + Num(hole));
+    // Every stair template may stand at a stair point: the narrowest one's opening must close the edge, the
+    // widest one's must stay free.
+    float narrow = 1e9f, wide = 0;
+    for (const StairDef& s : c.stairs) {
+        narrow = std::min(narrow, StairOpening(s));
+        wide = std::max(wide, StairOpening(s) - 2 * s.railThickness);
+    }
+    if (c.stairs.empty()) return;
+    std::vector<std::pair<float, float>> frontAndStairs = front;
+    for (size_t k = 0; k < stairs.size(); ++k) {
+        frontAndStairs.push_back({stairs[k].x - narrow * 0.5f, stairs[k].x + narrow * 0.5f});
+        for (size_t i = 0; i < rails.size(); ++i) {
+            const Box& r = rails[i].box;
+            if (maxZ(r) >= z1 - 0.001f && minZ(r) <= z1 + reach &&
+                maxX(r) > stairs[k].x - wide * 0.5f + 0.001f && minX(r) < stairs[k].x + wide * 0.5f - 0.001f)
+                Fail(file, Idx(at + ".rails", i),
+                     "stands across the way up of stair point " + std::to_string(k));
+        }
+    }
+    if (!Covers(frontAndStairs, x0, x1, gap, hole))
+        Fail(file, at + ".rails",
+             "the front edge (z " + Num(z1) + ") is open beside the stairs from x " + Num(hole));
+}
+
 void CheckMaps(const Content& c) {
     const std::string f = "maps.json";
     if (c.maps.empty()) Fail(f, "maps", "must hold at least one map");
@@ -192,6 +286,13 @@ void CheckStairs(const Content& c) {
         const std::string at = Idx("stairs", i);
         if (!names.insert(s.name).second) Fail(f, at + ".name", "\"" + s.name + "\" is used twice");
         if (s.steps.empty()) Fail(f, at + ".steps", "must hold at least one step");
+        if (!(s.railThickness > 0))
+            Fail(f, at + ".rail.thickness", "value " + Num(s.railThickness) + " must be above 0");
+        if (s.railHeight < stepHeight + kRailClearance)
+            Fail(f, at + ".rail.height",
+                 "value " + Num(s.railHeight) + " lets a racer step over the rail: it must be at least " +
+                     Num(stepHeight + kRailClearance) + " (the racer's step height " + Num(stepHeight) +
+                     " and " + Num(kRailClearance) + ")");
         for (size_t k = 0; k < s.steps.size(); ++k)
             if (s.steps[k].stairNr != static_cast<int>(k))
                 Fail(f, Idx(at + ".steps", k) + ".stairNr",
@@ -600,6 +701,19 @@ void CheckCourseLimits(const Content& c) {
         }
 }
 
+/// After the tables: a row's stair count is its own limit, reported before the rails beside the stairs.
+void CheckAllRails(const Content& c) {
+    for (size_t i = 0; i < c.maps.size(); ++i) {
+        const MapDef& m = c.maps[i];
+        CheckRails(c, "maps.json", Idx("maps", i), m.groundY, m.grounds, m.rails, m.stairs, true);
+    }
+    for (const auto& [floors, list] : {std::pair{&c.floor2, "floor2"}, {&c.floor3, "floor3"}})
+        for (size_t i = 0; i < floors->size(); ++i) {
+            const FloorDef& fl = (*floors)[i];
+            CheckRails(c, "floors.json", Idx(list, i), fl.groundY, fl.grounds, fl.rails, fl.stairs, false);
+        }
+}
+
 void CheckContent(const Content& c) {
     CheckCourseLimits(c);
     CheckRacers(c);
@@ -612,6 +726,7 @@ void CheckContent(const Content& c) {
     CheckBackdrops(c);
     CheckCourses(c);
     CheckSpawns(c);
+    CheckAllRails(c);
     CheckScene(c);
     CheckShop(c);
 }

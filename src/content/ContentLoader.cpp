@@ -3,6 +3,8 @@
 #include "content/JsonReader.h"
 #include "content/ScreensReader.h"
 
+#include <map>
+
 namespace content {
 namespace {
 
@@ -46,11 +48,12 @@ std::vector<Block> ReadBlocks(const Reader& r, const std::string& key) {
 }
 
 MapDef ReadMap(const Reader& r) {
-    r.ExpectKeys({"name", "groundY", "grounds", "trees", "enemies", "stairs", "coins"});
+    r.ExpectKeys({"name", "groundY", "grounds", "rails", "trees", "enemies", "stairs", "coins"});
     MapDef m;
     m.name = r.String("name");
     m.groundY = r.Float("groundY");
     m.grounds = ReadBlocks(r, "grounds");
+    m.rails = ReadBlocks(r, "rails");
     m.trees = r.Points("trees");
     m.enemies = r.Points("enemies");
     if (r.Has("coins")) m.coins = r.Points("coins");
@@ -59,19 +62,20 @@ MapDef ReadMap(const Reader& r) {
 }
 
 FloorDef ReadFloor(const Reader& r) {
-    r.ExpectKeys({"name", "floorNr", "groundY", "grounds", "trees", "stairs"});
+    r.ExpectKeys({"name", "floorNr", "groundY", "grounds", "rails", "trees", "stairs"});
     FloorDef f;
     f.name = r.String("name");
     f.floorNr = r.Int("floorNr");
     f.groundY = r.Float("groundY");
     f.grounds = ReadBlocks(r, "grounds");
+    f.rails = ReadBlocks(r, "rails");
     f.trees = r.Points("trees");
     f.stairs = r.Points("stairs");
     return f;
 }
 
 StairDef ReadStair(const Reader& r) {
-    r.ExpectKeys({"name", "color", "steps", "start", "endBridge", "box", "flags", "anchors"});
+    r.ExpectKeys({"name", "color", "steps", "rail", "start", "endBridge", "box", "flags", "anchors"});
     StairDef s;
     s.name = r.String("name");
     s.color = r.Colour("color");
@@ -79,6 +83,10 @@ StairDef ReadStair(const Reader& r) {
         st.ExpectKeys({"stairNr", "visual", "trigger"});
         return StepDef{st.Int("stairNr"), st.BoxAt("visual"), st.BoxAt("trigger")};
     });
+    Reader rail = r.Child("rail");
+    rail.ExpectKeys({"height", "thickness"});
+    s.railHeight = rail.Float("height");
+    s.railThickness = rail.Float("thickness");
     s.start = r.BoxAt("start");
     s.endBridge = r.BoxAt("endBridge");
     s.box = r.BoxAt("box");
@@ -159,11 +167,22 @@ SceneObjectDef ReadSceneObject(const Reader& r) {
     return o;
 }
 
+/// Files already parsed, by file name, read in place of the files of the content folder.
+using Parsed = std::map<std::string, nlohmann::json>;
+
+const nlohmann::json& ParseContentFile(const std::string& dir, const std::string& file, const Parsed& parsed,
+                                       nlohmann::json& storage) {
+    if (auto it = parsed.find(file); it != parsed.end()) return it->second;
+    storage = Reader::ParseFile(dir, file);
+    return storage;
+}
+
 /// The list under `key`, the only key of `dir/file`.
 template <class T>
-std::vector<T> ReadListFile(const std::string& dir, const char* file, const char* key,
+std::vector<T> ReadListFile(const std::string& dir, const Parsed& parsed, const char* file, const char* key,
                             const std::function<T(const Reader&)>& read) {
-    auto json = Reader::ParseFile(dir, file);
+    nlohmann::json storage;
+    const nlohmann::json& json = ParseContentFile(dir, file, parsed, storage);
     Reader r(file, json);
     r.ExpectKeys({key});
     return r.List<T>(key, read);
@@ -173,23 +192,25 @@ std::vector<T> ReadListFile(const std::string& dir, const char* file, const char
 
 namespace {
 
-Content LoadAll(const std::string& dir) {
+Content LoadAll(const std::string& dir, const Parsed& parsed) {
     Content c;
     c.dir = dir;
-    c.levels = ReadListFile<LevelRow>(dir, "levels.json", "rows", ReadLevelRow);
-    c.backdrops = ReadListFile<BackdropRow>(dir, "backdrops.json", "rows", ReadBackdropRow);
-    c.maps = ReadListFile<MapDef>(dir, "maps.json", "maps", ReadMap);
+    c.levels = ReadListFile<LevelRow>(dir, parsed, "levels.json", "rows", ReadLevelRow);
+    c.backdrops = ReadListFile<BackdropRow>(dir, parsed, "backdrops.json", "rows", ReadBackdropRow);
+    c.maps = ReadListFile<MapDef>(dir, parsed, "maps.json", "maps", ReadMap);
     {
-        auto json = Reader::ParseFile(dir, "floors.json");
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "floors.json", parsed, storage);
         Reader r("floors.json", json);
         r.ExpectKeys({"floor2", "floor3"});
         c.floor2 = r.List<FloorDef>("floor2", ReadFloor);
         c.floor3 = r.List<FloorDef>("floor3", ReadFloor);
     }
-    c.stairs = ReadListFile<StairDef>(dir, "stairs.json", "stairs", ReadStair);
-    c.trees = ReadListFile<TreeKindDef>(dir, "trees.json", "kinds", ReadTree);
+    c.stairs = ReadListFile<StairDef>(dir, parsed, "stairs.json", "stairs", ReadStair);
+    c.trees = ReadListFile<TreeKindDef>(dir, parsed, "trees.json", "kinds", ReadTree);
     {
-        auto json = Reader::ParseFile(dir, "racers.json");
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "racers.json", parsed, storage);
         Reader r("racers.json", json);
         r.ExpectKeys({"body", "enemies", "player"});
         Reader body = r.Child("body");
@@ -199,7 +220,8 @@ Content LoadAll(const std::string& dir) {
         c.player = ReadRacer(r.Child("player"), true);
     }
     {
-        auto json = Reader::ParseFile(dir, "podium.json");
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "podium.json", parsed, storage);
         Reader r("podium.json", json);
         r.ExpectKeys({"base", "ranks"});
         c.podium.base = r.BlockAt("base");
@@ -208,7 +230,8 @@ Content LoadAll(const std::string& dir) {
         for (size_t i = 0; i < 3; ++i) c.podium.ranks[i] = ranks.Element(i).AsVector();
     }
     {
-        auto json = Reader::ParseFile(dir, "scene.json");
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "scene.json", parsed, storage);
         Reader r("scene.json", json);
         r.ExpectKeys({"testingLevel", "objects", "camera", "water", "backdrop"});
         c.scene.testingLevel = r.Int("testingLevel");
@@ -223,7 +246,8 @@ Content LoadAll(const std::string& dir) {
         c.scene.backdrop = {bd.Colour("top"), bd.Colour("mid"), bd.Colour("bot")};
     }
     {
-        auto json = Reader::ParseFile(dir, "shop.json");
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "shop.json", parsed, storage);
         Reader r("shop.json", json);
         r.ExpectKeys({"initialCurrency", "slots"});
         c.shop.initialCurrency = r.Int("initialCurrency");
@@ -240,8 +264,12 @@ Content LoadAll(const std::string& dir) {
 }  // namespace
 
 Content LoadContent(const std::string& dir) {
+    return LoadContent(dir, {});
+}
+
+Content LoadContent(const std::string& dir, const std::map<std::string, nlohmann::json>& parsed) {
     try {
-        return LoadAll(dir);
+        return LoadAll(dir, parsed);
     } catch (const nlohmann::json::exception& e) {
         // The readers check every type first; this edge only keeps a slip from stopping the game unexplained.
         throw ContentError(std::string("the content folder ") + dir +

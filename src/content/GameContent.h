@@ -2,6 +2,9 @@
 #include "content/Content.h"
 #include "content/ContentError.h"
 
+#include <nlohmann/json.hpp>
+
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,6 +20,9 @@ std::string DefaultContentDir();
 /// Loads every file of `dir` into plain records and checks them; throws ContentError on the first broken
 /// field. No scene object is made.
 Content LoadContent(const std::string& dir);
+/// The same, with files already parsed by `JsonReader::Parse` read in place of the files of those names (for
+/// tools that make or change content in memory).
+Content LoadContent(const std::string& dir, const std::map<std::string, nlohmann::json>& parsed);
 
 /// Number of the game scene.
 inline constexpr int kGameScene = 0;

@@ -1,6 +1,8 @@
 #include "content/GameContent.h"
 #include "content/GameLayers.h"
+#include "content/MomentController.h"
 #include "content/ScreensBuilder.h"
+#include "content/ScreensReader.h"
 #include "content/Templates.h"
 
 #include "analytics/Analytics.h"
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 namespace content {
 
@@ -138,30 +141,9 @@ void BuildWater(GameObject& o, const Block& w) {
 /// A praise pop-up: "AddPts" shows its text rising above the racer for a moment, from the start each time.
 std::shared_ptr<const platform::AnimatorController> PopUpController() {
     using namespace platform;
-    auto c = std::make_shared<AnimatorController>();
-    c->name = "PopUp";
-    c->parameters = {{"AddPts", AnimatorParameterType::Trigger, false}};
-    AnimationClip rise;
-    rise.name = "rise";
-    rise.tracks.push_back({"Text", AnimatedProperty::Active, {{0, Vec3(1)}, {0.6f, Vec3(0)}}});
-    rise.tracks.push_back(
-        {"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
-    c->clips = {rise};
-    AnimatorLayer layer;
-    layer.states = {{"hidden", "", ""}, {"rise", "rise", "popup"}};
-    layer.defaultState = "hidden";
-    AnimatorTransition show;
-    show.fromAnyState = true;
-    show.to = "rise";
-    show.canTransitionToSelf = true;
-    show.conditions = {{"AddPts", AnimatorConditionMode::Trigger}};
-    AnimatorTransition done;
-    done.from = "rise";
-    done.to = "hidden";
-    done.exitTime = 0.6f;
-    layer.transitions = {show, done};
-    c->layers.push_back(layer);
-    return c;
+    MomentDef d{"PopUp", "AddPts", "Text", "hidden", "rise", "popup", 0.6f, {}};
+    d.extra.push_back({"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
+    return MomentController(d);
 }
 
 /// The nine pooled pop-ups the praise holder takes in turn.
@@ -374,6 +356,8 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     operations["CoinManager.AddRewardedCurrency"] = onCoins(&CoinManager::AddRewardedCurrency);
     operations["CoinManager.DoubleCollectedCurrency"] = onCoins(&CoinManager::DoubleCollectedCurrency);
     operations["CoinManager.ResetCollectedCurrency"] = onCoins(&CoinManager::ResetCollectedCurrency);
+    for (const std::string& op : ScreenOperations())
+        if (!operations.count(op)) throw std::logic_error("the screens' operation " + op + " has no binding");
     BindButtons(screens, c.screens, operations);
 
     gen->testingLevel = c.scene.testingLevel;
@@ -388,11 +372,19 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     gen->listLevelConfig = kit.levels;
 }
 
+// The kit of the content last registered, kept for the process: a run that plays every race on a fresh scene
+// builds its templates, controllers and sounds once, like the reloads of one scene do.
+std::shared_ptr<const SceneKit> KitFor(std::shared_ptr<const Content> content) {
+    static std::shared_ptr<const SceneKit> last;
+    if (!last || last->content != content) last = MakeKit(std::move(content));
+    return last;
+}
+
 }  // namespace
 
 void RegisterGameScene(Scene& scene, std::shared_ptr<const Content> content) {
     GameLayers::Apply();
-    std::shared_ptr<const SceneKit> kit = MakeKit(std::move(content));
+    std::shared_ptr<const SceneKit> kit = KitFor(std::move(content));
     scene.RegisterScene(kGameScene, [kit](Scene& s) { BuildScene(s, *kit); });
 }
 

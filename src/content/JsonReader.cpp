@@ -43,7 +43,7 @@ public:
                 break;
             }
             case Event::value:
-                ChildPath();
+                if (!m_frames.empty() && !m_frames.back().object) ++m_frames.back().nextIndex;
                 break;
             case Event::object_end:
             case Event::array_end:
@@ -93,7 +93,11 @@ private:
 nlohmann::json JsonReader::ParseFile(const std::string& dir, const std::string& file) {
     const std::string path = dir + "/" + file;
     std::error_code ec;
-    if (fs::is_directory(path, ec)) throw ContentError(file + ": is a folder in the content folder " + dir);
+    fs::file_status status = fs::status(path, ec);
+    if (fs::is_directory(status)) throw ContentError(file + ": is a folder in the content folder " + dir);
+    // A FIFO or a device would block the read or never end it.
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw ContentError(file + ": is not a regular file in the content folder " + dir);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ContentError(file + ": cannot be read from the content folder " + dir);
     // Reading one byte more than the limit tells an oversized file without trusting its reported size.

@@ -1,5 +1,6 @@
 #include "content/ScreensBuilder.h"
 
+#include "content/MomentController.h"
 #include "content/ScreenFields.h"
 #include "economy/Shop.h"
 #include "presentation/UIManager.h"
@@ -40,32 +41,7 @@ platform::FillMethod Fill(const std::string& method) {
 
 /// "NoMon": the hint under the buy button shows for a moment, from the start on every refusal.
 std::shared_ptr<const platform::AnimatorController> NoMonController(const std::string& hint) {
-    using namespace platform;
-    auto c = std::make_shared<AnimatorController>();
-    c->name = "NoMon";
-    c->parameters = {{"NoMon", AnimatorParameterType::Trigger, false}};
-    AnimationClip show;
-    show.name = "refused";
-    show.tracks.push_back({hint, AnimatedProperty::Active, {{0, Vec3(1)}, {1.2f, Vec3(0)}}});
-    AnimationClip rest;
-    rest.name = "rest";
-    rest.tracks.push_back({hint, AnimatedProperty::Active, {{0, Vec3(0)}}});
-    c->clips = {show, rest};
-    AnimatorLayer layer;
-    layer.states = {{"idle", "rest", ""}, {"refused", "refused", "shake"}};
-    layer.defaultState = "idle";
-    AnimatorTransition refuse;
-    refuse.fromAnyState = true;
-    refuse.to = "refused";
-    refuse.canTransitionToSelf = true;
-    refuse.conditions = {{"NoMon", AnimatorConditionMode::Trigger}};
-    AnimatorTransition done;
-    done.from = "refused";
-    done.to = "idle";
-    done.exitTime = 1.2f;
-    layer.transitions = {refuse, done};
-    c->layers.push_back(layer);
-    return c;
+    return MomentController({"NoMon", "NoMon", hint, "idle", "refused", "shake", 1.2f, {}});
 }
 
 }  // namespace

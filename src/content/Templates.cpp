@@ -39,6 +39,8 @@ namespace {
 
 constexpr int kLayerPlayer = GameLayers::kPlayer;
 constexpr int kLayerAiPlayer = GameLayers::kAiPlayer;
+constexpr float kGateThickness = 0.05f;
+constexpr float kGateInset = 0.2f;  // from a step's near end; a racer on the step below reaches 0 at most
 
 std::shared_ptr<platform::Material> Look(const std::string& name, Color color, const char* shader = "Lit") {
     return std::make_shared<platform::Material>(name, color, shader);
@@ -82,7 +84,7 @@ platform::AnimatorController RacerController() {
     for (const char* p : {"Run", "Stop", "Defeat", "Axe", "Finish", "EnemyHit"})
         c.parameters.push_back({p, AnimatorParameterType::Trigger, false});
     AnimatorLayer layer;
-    layer.states = {{"idle", "", "idle"}, {"run", "", "run"},      {"chop", "", "chop"},
+    layer.states = {{"idle", "", "idle"}, {"run", "", "run"},       {"chop", "", "chop"},
                     {"hit", "", "fall"},  {"Finish", "", "dance"}, {"Defeat", "", "fall"}};
     layer.defaultState = "idle";
     auto any = [&](const char* trigger, const char* to) {
@@ -113,14 +115,11 @@ platform::AnimatorController TreeController() {
     using namespace platform;
     AnimatorController c;
     c.name = "Tree";
-    c.parameters = {{"Hit", AnimatorParameterType::Trigger, false},
-                    {"Respawn", AnimatorParameterType::Trigger, false}};
+    c.parameters = {{"Hit", AnimatorParameterType::Trigger, false}, {"Respawn", AnimatorParameterType::Trigger, false}};
     // The controller sits on the top part: the fall tips it over forwards, the regrowth scales it back up.
     AnimationClip fall;
     fall.name = "fall";
-    fall.tracks.push_back({"",
-                           AnimatedProperty::LocalEulerAngles,
-                           {{0, Vec3(0)}, {0.25f, Vec3(25, 0, 0)}, {0.6f, Vec3(85, 0, 0)}}});
+    fall.tracks.push_back({"", AnimatedProperty::LocalEulerAngles, {{0, Vec3(0)}, {0.25f, Vec3(25, 0, 0)}, {0.6f, Vec3(85, 0, 0)}}});
     AnimationClip regrow;
     regrow.name = "regrow";
     regrow.tracks.push_back({"", AnimatedProperty::LocalScale, {{0, Vec3(0.2f)}, {0.45f, Vec3(1)}}});
@@ -177,10 +176,8 @@ platform::AnimatorController DropController(const RacerDef& r, const std::string
     for (int i = 0; i < r.dropPieces; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(r.dropPieces);
         const float radius = r.dropRadius * (0.6f + 0.4f * static_cast<float>(i % 3) / 2.0f);
-        clip.tracks.push_back(
-            {"Log" + std::to_string(i),
-             AnimatedProperty::LocalPosition,
-             {{0, Vec3(0, 0.8f, 0)}, {0.08f, Vec3(std::cos(a) * radius, 0.05f, std::sin(a) * radius)}}});
+        clip.tracks.push_back({"Log" + std::to_string(i), AnimatedProperty::LocalPosition,
+                               {{0, Vec3(0, 0.8f, 0)}, {0.08f, Vec3(std::cos(a) * radius, 0.05f, std::sin(a) * radius)}}});
     }
     c.clips.push_back(clip);
     AnimatorLayer layer;
@@ -228,8 +225,7 @@ void RacerLogs(Scene& s, GameObject& root, const RacerDef& r, const SharedAssets
     dropHolder = holder;
     pieces.reserve(r.dropPieces);
     for (int i = 0; i < r.dropPieces; ++i)
-        pieces.emplace_back(
-            LogPiece(s, &holder.transform(), i, Vec3(0, 0.8f, 0), Vec3(0.32f, 0.1f, 0.1f), assets.log, true));
+        pieces.emplace_back(LogPiece(s, &holder.transform(), i, Vec3(0, 0.8f, 0), Vec3(0.32f, 0.1f, 0.1f), assets.log, true));
 }
 
 platform::CharacterBodyDef BodyOf(const BodyDef& b) {
@@ -253,8 +249,7 @@ GameObject& BuildTree(Scene& s, const TreeKindDef& kind, const SharedAssets::Tre
     const Vec3 partOrigin(0, -0.246f, 0);
     GameObject& trunk = Node(s, "Trunk", &root.transform(), partOrigin);
     GameObject& trunkMesh = Node(s, "TrunkMesh", &trunk.transform(), kind.trunk.box.center - partOrigin);
-    auto& mesh1 =
-        Mesh(trunkMesh, platform::MeshKind::Cylinder, kind.trunk.box.size, {looks.trunk, looks.trunk});
+    auto& mesh1 = Mesh(trunkMesh, platform::MeshKind::Cylinder, kind.trunk.box.size, {looks.trunk, looks.trunk});
 
     // The top part is the tree's body: it carries the tree's volume, rigid body and animations, falls when
     // the tree is felled and is put back in place by the respawn, so the volume is where the tree stands.
@@ -281,8 +276,7 @@ GameObject& BuildTree(Scene& s, const TreeKindDef& kind, const SharedAssets::Tre
         hanim.SetController(h == 0 ? holderAnim0 : holderAnim1);
         const auto& pieces = kind.logHolders[h].pieces;
         for (size_t i = 0; i < pieces.size(); ++i)
-            script.logs.emplace_back(LogPiece(s, &ho.transform(), static_cast<int>(i), pieces[i],
-                                              kind.pieceSize, looks.log, false));
+            script.logs.emplace_back(LogPiece(s, &ho.transform(), static_cast<int>(i), pieces[i], kind.pieceSize, looks.log, false));
         ho.SetActive(false);
         holders[h] = &script;
         holderAnims[h] = &hanim;
@@ -319,6 +313,28 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
         manager.StairsN.emplace_back(&Mesh(visual, platform::MeshKind::Box, step.visual.size, {look}));
         Volume(visual, Box{Vec3(0), step.visual.size}, false);
         visual.SetActive(false);  // unbuilt steps are hidden and not solid
+        // Rails on both sides of the step, from the stair's foot to above the step; solid whether the step is
+        // built or not, so that nobody leaves a stair sideways.
+        const float railTop = step.visual.center.y + step.visual.size.y * 0.5f + d.railHeight;
+        for (float side : {-1.0f, 1.0f}) {
+            const Vec3 size(d.railThickness, railTop, step.visual.size.z);
+            const Vec3 at(step.visual.center.x + side * (step.visual.size.x + d.railThickness) * 0.5f,
+                          railTop * 0.5f, step.visual.center.z);
+            SolidBlock(s, (side < 0 ? "RailL" : "RailR") + nr, &root.transform(),
+                       Block{Box{at, size}, d.color});
+        }
+        // Step 0 stands on the floor; beyond it, an unbuilt step is a hole between the rails. Its gate stands
+        // inside the step's near end, clear of a racer standing on the step below.
+        if (step.stairNr > 0) {
+            const float nearEnd = step.visual.center.z - step.visual.size.z * 0.5f;
+            const Vec3 size(step.visual.size.x, railTop, kGateThickness);
+            GameObject& gate = Node(s, "Gate" + nr, &root.transform(),
+                                    Vec3(step.visual.center.x, railTop * 0.5f, nearEnd + kGateInset));
+            Volume(gate, Box{Vec3(0), size}, false);
+            manager.Gates.emplace_back(gate);
+        } else {
+            manager.Gates.emplace_back();
+        }
         GameObject& trigger = Node(s, "StepTrigger" + nr, &root.transform(), step.trigger.center);
         Volume(trigger, Box{Vec3(0), step.trigger.size}, true);
         auto& sc = trigger.AddComponent<StairLogSC>();
@@ -370,6 +386,8 @@ GameObject& BuildMap(Scene& s, const MapDef& d) {
     cfg.StairSpawnPos = d.stairs;
     for (size_t i = 0; i < d.grounds.size(); ++i)
         SolidBlock(s, "Ground" + std::to_string(i), &root.transform(), d.grounds[i]);
+    for (size_t i = 0; i < d.rails.size(); ++i)
+        SolidBlock(s, "Rail" + std::to_string(i), &root.transform(), d.rails[i]);
     for (size_t i = 0; i < d.coins.size(); ++i) BuildCoin(s, root.transform(), i, d.coins[i]);
     return root;
 }
@@ -380,12 +398,12 @@ GameObject& BuildFloor(Scene& s, const FloorDef& d) {
     cfg.FloorNr = d.floorNr;
     for (size_t i = 0; i < d.grounds.size(); ++i)
         SolidBlock(s, "Ground" + std::to_string(i), &root.transform(), d.grounds[i]);
+    for (size_t i = 0; i < d.rails.size(); ++i)
+        SolidBlock(s, "Rail" + std::to_string(i), &root.transform(), d.rails[i]);
     for (size_t i = 0; i < d.trees.size(); ++i)
-        cfg.TreeSpawnFloor2Pos.emplace_back(
-            Node(s, "TreePoint" + std::to_string(i), &root.transform(), d.trees[i]));
+        cfg.TreeSpawnFloor2Pos.emplace_back(Node(s, "TreePoint" + std::to_string(i), &root.transform(), d.trees[i]));
     for (size_t i = 0; i < d.stairs.size(); ++i)
-        cfg.StairSpawnFloor2Pos.emplace_back(
-            Node(s, "StairPoint" + std::to_string(i), &root.transform(), d.stairs[i]));
+        cfg.StairSpawnFloor2Pos.emplace_back(Node(s, "StairPoint" + std::to_string(i), &root.transform(), d.stairs[i]));
     return root;
 }
 
@@ -460,20 +478,16 @@ std::shared_ptr<const SharedAssets> MakeAssets(const Content& c) {
         looks.log = a->log;
         a->trees.push_back(looks);
         for (size_t h = 0; h < 2; ++h)
-            a->logHolders.push_back(
-                std::make_shared<const platform::AnimatorController>(HolderController(k, h)));
+            a->logHolders.push_back(std::make_shared<const platform::AnimatorController>(HolderController(k, h)));
     }
-    a->dropSets.push_back(
-        std::make_shared<const platform::AnimatorController>(DropController(c.player, c.player.name)));
+    a->dropSets.push_back(std::make_shared<const platform::AnimatorController>(DropController(c.player, c.player.name)));
     for (const RacerDef& e : c.enemies)
-        a->dropSets.push_back(
-            std::make_shared<const platform::AnimatorController>(DropController(e, e.name)));
+        a->dropSets.push_back(std::make_shared<const platform::AnimatorController>(DropController(e, e.name)));
     for (const StairDef& st : c.stairs) a->stairs.push_back(Look(st.name, st.color));
     return a;
 }
 
-GameTemplates MakeTemplates(std::shared_ptr<const Content> content,
-                            std::shared_ptr<const SharedAssets> assets) {
+GameTemplates MakeTemplates(std::shared_ptr<const Content> content, std::shared_ptr<const SharedAssets> assets) {
     GameTemplates t;
     const Content& c = *content;
     for (size_t k = 0; k < c.trees.size(); ++k)
@@ -484,11 +498,9 @@ GameTemplates MakeTemplates(std::shared_ptr<const Content> content,
     for (size_t k = 0; k < c.maps.size(); ++k)
         t.maps.push_back([content, k](Scene& s) -> GameObject& { return BuildMap(s, content->maps[k]); });
     for (size_t k = 0; k < c.floor2.size(); ++k)
-        t.floor2.push_back(
-            [content, k](Scene& s) -> GameObject& { return BuildFloor(s, content->floor2[k]); });
+        t.floor2.push_back([content, k](Scene& s) -> GameObject& { return BuildFloor(s, content->floor2[k]); });
     for (size_t k = 0; k < c.floor3.size(); ++k)
-        t.floor3.push_back(
-            [content, k](Scene& s) -> GameObject& { return BuildFloor(s, content->floor3[k]); });
+        t.floor3.push_back([content, k](Scene& s) -> GameObject& { return BuildFloor(s, content->floor3[k]); });
     for (size_t k = 0; k < c.enemies.size(); ++k)
         t.enemies.push_back([content, assets, k](Scene& s) -> GameObject& {
             return BuildEnemy(s, *content, content->enemies[k], *assets, assets->dropSets[k + 1]);
@@ -554,8 +566,7 @@ GameObject& BuildPlayer(Scene& s, const Content& c, const SharedAssets& assets) 
     pickup.layer = kLayerPlayer;
     Volume(pickup, d.pickup, true);
 
-    RacerLogs(s, root, d, assets, assets.dropSets[0], pl.TreeLogs, pl.DropableLogs, pl.DropableAnim,
-              pl.DropAbleHolder);
+    RacerLogs(s, root, d, assets, assets.dropSets[0], pl.TreeLogs, pl.DropableLogs, pl.DropableAnim, pl.DropAbleHolder);
 
     GameObject& axe = Node(s, "Axe", &root.transform(), Vec3(0.3f, 0.6f, 0.2f));
     pl.Axe = axe;

@@ -57,7 +57,7 @@ void StairManager::StairFunctionNew(const std::shared_ptr<platform::Material>& M
             }
             return;
         }
-        if (!step.activeSelf()) step.SetActive(true);
+        if (!step.activeSelf()) Build(step, n);
         if (IsPlayer) {
             player->MaxMovZ = z;
             player->LogFnct();
@@ -82,7 +82,7 @@ void StairManager::StairFunctionNew(const std::shared_ptr<platform::Material>& M
 
     if (Flag1) Flag1->SetMaterial(Mat);
     if (Flag2) Flag2->SetMaterial(Mat);
-    step.SetActive(true);
+    Build(step, n);
     S->SetMaterial(Mat);
     LevelGenerator* gen = Generator();
 
@@ -115,6 +115,12 @@ void StairManager::StairFunctionNew(const std::shared_ptr<platform::Material>& M
         StartCoroutine(SetMinMovPlayer());
     }
     platform::Haptics::Play(platform::HapticPattern::Selection);
+}
+
+void StairManager::Build(platform::GameObject& step, int32_t n) {
+    step.SetActive(true);
+    if (n >= 0 && static_cast<size_t>(n) < Gates.size())
+        if (platform::GameObject* gate = Gates[static_cast<size_t>(n)].Get()) gate->SetActive(false);
 }
 
 void StairManager::BridgePlayer(int32_t stairnr) {

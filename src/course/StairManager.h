@@ -23,6 +23,9 @@ public:
     platform::Ref<platform::MeshRenderer> Flag1;
     platform::Ref<platform::MeshRenderer> Flag2;
     bool LastFloor = false;  // the stair leads to the podium
+    /// Per step, a solid across the stair inside the step's near end, there while the step is unbuilt: the
+    /// way onto a step that is not there yet is closed to every racer, whatever its own z range allows.
+    std::vector<platform::Ref<platform::GameObject>> Gates;
 
     void Start() override;
     /// Builds or claims step StairNumNew for the player (IsPlayer) or for Enemy; the top step completes the
@@ -40,6 +43,8 @@ public:
 private:
     /// Step n, or null when n is not an index of StairsN.
     platform::MeshRenderer* Step(int32_t n) const;
+    /// Shows step n and opens the way onto it.
+    void Build(platform::GameObject& step, int32_t n);
     /// The racer has completed this stair already.
     bool CompletedBy(bool IsPlayer, const ::Enemy* en) const;
 

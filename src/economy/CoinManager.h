@@ -25,7 +25,7 @@ public:
     int32_t CollectedCurrency() const { return m_CollectedCurrency; }
     void SetCollectedCurrency(int32_t amount) { m_CollectedCurrency = amount; }
     void AddCollectedCurrency(int32_t amount);
-    /// Multiplies the collected coins by three (the content's reward button offers a triple).
+    /// Multiplies the collected coins by three (three, not two, whatever the name says).
     void DoubleCollectedCurrency();
     void RemoveCollectedCurrency(int32_t amount);
     void ResetCollectedCurrency() { m_CollectedCurrency = 0; }

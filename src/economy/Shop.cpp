@@ -2,9 +2,11 @@
 
 #include "economy/CoinManager.h"
 #include "economy/SkinHolder.h"
+#include "flow/GameManager.h"
 #include "flow/ServicesManager.h"
 #include "presentation/UIManager.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/store/Store.h"
 
@@ -28,6 +30,7 @@ void Shop::Start() {
     RefreshOnOpen();
     EnoughToBuyD();
     platform::Store& store = platform::Store::Current();
+    EquipAnOwnedSkin(store);
     if (!store.HasKey(PaidSpinKey)) return;
     if (skinHLocked.empty() || !gameObject().activeInHierarchy()) {
         store.DeleteKey(PaidSpinKey);
@@ -90,6 +93,23 @@ void Shop::BuySkin() {
     } else if (anyLocked) {
         if (notEnoughMon) notEnoughMon->SetTrigger(anim_NoMon());
     }
+}
+
+void Shop::EquipAnOwnedSkin(platform::Store& store) {
+    const int32_t chosen = store.GetInt(GameManager::SAVED_SKIN_LAST_SET, 0);
+    SkinHolder* firstOwned = nullptr;
+    for (auto& ref : skinH) {
+        SkinHolder* slot = ref.Get();
+        if (!slot || slot->SkinStatus != 1) continue;
+        if (slot->ListNr == chosen) return;
+        if (!firstOwned) firstOwned = slot;
+    }
+    if (!firstOwned) return;
+    // A stored choice that names no owned skin (a damaged or edited save) would leave the racer without an
+    // axe.
+    platform::Log::Warning("the equipped skin " + std::to_string(chosen) + " is not an owned one; skin " +
+                           std::to_string(firstOwned->ListNr) + " is equipped instead");
+    firstOwned->SelectSkin();
 }
 
 void Shop::StartSpin() {

@@ -12,6 +12,10 @@
 
 class SkinHolder;
 
+namespace platform {
+class Store;
+}
+
 /// The skin shop. A purchase pays the current price and starts a roulette spin over the locked slots that
 /// stops on a random one, which is then owned and equipped; owned slots are equipped by a tap. The price is
 /// 500 per owned skin. The shop's object is never hidden, so a paid spin always finishes, whatever the
@@ -82,4 +86,6 @@ private:
     /// Waits `before` seconds, lights the corner frame of the slot at LockC for `lit` seconds, then dims it.
     platform::Sequence LightCorner(float before, float lit);
     void StartSpin();
+    /// Equips the first owned skin when the stored choice names none of the owned ones.
+    void EquipAnOwnedSkin(platform::Store& store);
 };

@@ -40,10 +40,21 @@ void Player::OnDisable() {
 void Player::Start() {
     canMove = false;
     if (anim) anim->SetTrigger(anim_Stop);
+    m_body = gameObject().GetComponent<CharacterBody>();
+}
+
+void Player::WatchFooting() {
+    CharacterBody* body = m_body.Get();
+    if (!body) return;
+    Vec3 back;
+    if (!m_footing.Step(transform().position(), body->isGrounded(), Time::fixedDeltaTime(), back)) return;
+    body->Teleport(back);
+    ++stats.falls;
 }
 
 void Player::FixedUpdate() {
     if (Ended) return;
+    WatchFooting();
     if (canMove) {
         const Joystick& joy = Joy ? *Joy : Joystick::Current();
         HorizontalMove = joy.Horizontal();
@@ -208,7 +219,7 @@ void Player::PutInWorld(ParticleSystem& effect, const Vec3& position) {
 void Player::Place(GameObject& racer, const GameObject& place) {
     const Vec3 p = place.transform().position();
     if (auto* body = racer.GetComponent<CharacterBody>())
-        body->Teleport(p);
+        body->Teleport(p);  // from here on the finish holds it: no recovery puts it back anywhere
     else
         racer.transform().SetPosition(p);
 }

@@ -1,10 +1,12 @@
 #pragma once
+#include "player/Footing.h"
 #include "player/RunStats.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
 #include "platform/input/Joystick.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/CharacterBody.h"
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 
@@ -107,6 +109,10 @@ private:
     void SetLayer(const char* layerName);
     /// Puts an effect at a world position, where it stays whatever the racer does next.
     static void PutInWorld(platform::ParticleSystem& effect, const platform::Vec3& position);
+    /// The last resort when the racer has fallen off the course anyway: puts it back where it stood.
+    void WatchFooting();
 
     uint64_t m_standUp = 0;  // the running stand-up sequence, 0 when none
+    platform::Ref<platform::CharacterBody> m_body;
+    Footing m_footing;
 };

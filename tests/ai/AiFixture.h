@@ -1,14 +1,15 @@
 #pragma once
+#include "common/ProcessStateGuard.h"
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
 #include "common/RacerParts.h"
 #include "content/GameLayers.h"
-#include "course/LogHolderScript.h"
 #include "course/LogScript.h"
 #include "course/StairHolder.h"
 #include "course/StairLogSC.h"
 #include "course/StairManager.h"
+#include "course/LogHolderScript.h"
 #include "course/TreeHolder.h"
 #include "course/TreeSC.h"
 #include "flow/GameManager.h"
@@ -77,10 +78,7 @@ class AiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previousStore = platform::Store::SetCurrent(platform::Store::OpenInMemory());
-        platform::Log::Clear();
         platform::Log::SetEcho(false);
-        GameManager::OnGameOver.Clear();
-        content::GameLayers::Apply();  // the game's own layers and matrix
         platform::Random::InitState(7);
 
         auto& flow = scene->CreateObject("GameFlow");
@@ -94,9 +92,6 @@ protected:
 
     void TearDown() override {
         scene.reset();
-        GameManager::OnGameOver.Clear();
-        platform::Physics::ResetLayerCollisions();
-        platform::Log::SetEcho(true);
         platform::Store::SetCurrent(std::move(m_previousStore));
     }
 
@@ -323,9 +318,7 @@ protected:
         }
         return false;
     }
-    void Run(float seconds) {
-        RunUntil(seconds, [] { return false; });
-    }
+    void Run(float seconds) { RunUntil(seconds, [] { return false; }); }
     double Now() const { return scene->time(); }
 
     static float Flat(const Vec3& a, const Vec3& b) { return glm::length(Vec3(a.x - b.x, 0, a.z - b.z)); }

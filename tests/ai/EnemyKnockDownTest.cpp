@@ -5,6 +5,7 @@ namespace {
 
 class EnemyKnockDownTest : public AiTest {};
 
+
 class StandUpTest : public EnemyKnockDownTest, public testing::WithParamInterface<int> {};
 
 TEST_P(StandUpTest, StandsUpTwoPointTwoToFourPointTwoSecondsAfterTheFall) {

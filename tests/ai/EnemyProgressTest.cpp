@@ -20,8 +20,9 @@ struct StuckCase;
 
 class StuckTest : public EnemyProgressTest, public testing::WithParamInterface<StuckCase> {
 public:
-    using EnemyProgressTest::Point;
+    using AiTest::Ground;
     using AiTest::Released;
+    using EnemyProgressTest::Point;
 };
 
 struct StuckCase {
@@ -51,10 +52,11 @@ TEST_P(StuckTest, ARacerThatGetsNowhereIsHelpedOn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StuckTest,
     testing::Values(
-        StuckCase{"TargetAtAnotherHeight",
+        StuckCase{"TargetInsideASolid",
                   [](StuckTest& t) {
+                      t.Ground({0, 1, 3}, {3, 3});  // a block it stops at, well short of the point inside
                       Enemy& en = t.Released({0, 0, 0}, "Racer");
-                      en.TargetPosition = {1, 0.5f, 1};
+                      en.TargetPosition = {0, 0, 3};
                       return std::vector<Enemy*>{&en};
                   }},
         StuckCase{"TargetBeyondItsRange",
@@ -63,22 +65,52 @@ INSTANTIATE_TEST_SUITE_P(
                       en.MaxMovZ = 2;
                       en.TargetPosition = {0, 0, 6};
                       return std::vector<Enemy*>{&en};
-                  }},
-        StuckCase{"HeadOnOnAStair",
-                  [](StuckTest& s) {
-                      Enemy& up = s.Released({0, 0, 0}, "Up");
-                      Enemy& down = s.Released({0, 0, 3}, "Down");
-                      for (auto [en, to] : {std::pair{&up, Vec3(0, 0, 20)}, {&down, Vec3(0, 0, -20)}}) {
-                          Carry(*en, 2);
-                          en->MinMovZ = -30;
-                          en->MaxMovZ = 30;
-                          en->BuildABridge = true;
-                          en->IsOnBridge = true;
-                          en->BridgePos = s.Point(to);
-                      }
-                      return std::vector<Enemy*>{&up, &down};
                   }}),
     [](const auto& info) { return info.param.name; });
+
+// Two racers meeting head-on on a stair, where no contact rule parts them, pass each other: each keeps to one
+// side of the way it goes.
+TEST_F(EnemyProgressTest, TwoRacersMeetingOnAStairPassEachOther) {
+    for (float side : {-0.65f, 0.65f}) Ground({side, 1, 1.5f}, {0.1f, 12});  // the rails of a 1.2-wide stair
+    Enemy& up = Released({0, 0, -2}, "Up");
+    Enemy& down = Released({0, 0, 5}, "Down");
+    for (auto [en, to] : {std::pair{&up, Vec3(0, 0, 7)}, {&down, Vec3(0, 0, -4)}}) {
+        Carry(*en, 2);
+        en->MinMovZ = -30;
+        en->MaxMovZ = 30;
+        en->BuildABridge = true;
+        en->IsOnBridge = true;
+        en->BridgePos = Point(to);
+    }
+    ASSERT_TRUE(
+        RunUntil(4, [&] { return up.transform().position().z > 4 && down.transform().position().z < -1; }));
+    EXPECT_EQ(up.stats.stalls + down.stats.stalls, 0);
+    EXPECT_FALSE(up.AlreadyDown || down.AlreadyDown);
+}
+
+// Stuck halfway up its stair, a racer helped on a second time keeps to its stair: it walks back down to the
+// foot instead of leaving bridge mode where the only way on is over the side.
+TEST_F(EnemyProgressTest, ARacerStuckOnItsStairIsSentBackToTheFootAndStaysInBridgeMode) {
+    Tree({5, 0, 1.5f});
+    StairParts stair = Stair({0, 0, 5}, 4);
+    for (int k = 0; k < 2; ++k) stair.manager->StairsN[k]->gameObject().SetActive(true);
+    for (GameObject* child : stair.holder->transform().children())
+        if (child->GetComponent<StairLogSC>()) child->SetActive(false);  // no step ahead to take it on
+    Enemy& en = Released({0, 0.4f, 5.6f}, "Climber");                    // on step 1
+    Carry(en, 3);
+    en.Bridge = stair.holder;
+    en.BuildABridge = true;
+    en.IsOnBridge = true;
+    en.MaxMovZ = 5.6f;  // held where it stands: nothing ahead is reached
+    en.BridgePos = Point({0, 0, 20});
+    bool alwaysBuilding = true;
+    const bool sentBack = RunUntil(2 * Enemy::kStuckSeconds + 1, [&] {
+        alwaysBuilding = alwaysBuilding && en.BuildABridge;
+        return en.BridgePos.Get() == stair.holder->StairStartPos.Get();
+    });
+    EXPECT_TRUE(sentBack);
+    EXPECT_TRUE(alwaysBuilding);
+}
 
 TEST_F(EnemyProgressTest, ATreeThatStandsAroundItWithoutTellingItIsChoppedAfterAll) {
     TreeSC& tree = ChoppableTree({0, 0, 3});
@@ -103,8 +135,8 @@ TEST_F(EnemyProgressTest, ARacerThatWalksOffTheCourseIsPutBackAndTurnsToTheTrees
         lowest = std::min(lowest, en.transform().position().y);
         return en.TargetPosition == Vec3(0, 0, 30);
     }));
-    EXPECT_LT(lowest, -Enemy::kFallDepth + 0.5f);
-    EXPECT_GT(lowest, -Enemy::kFallDepth - 1.0f);
+    EXPECT_LT(lowest, -Footing::kFallDepth + 0.5f);
+    EXPECT_GT(lowest, -Footing::kFallDepth - 1.0f);
     const Vec3 back = en.transform().position();
     EXPECT_LT(back.z, 40);
     EXPECT_NEAR(back.y, 0, 0.01f);
@@ -135,14 +167,15 @@ TEST_F(EnemyProgressTest, ARacerWaitingForTheStartIsLeftAlone) {
 TEST_F(EnemyProgressTest, AFallenRacerIsLeftToStandUpByItself) {
     Tree({5, 0, 1.5f});
     Enemy& en = Released({0, 0, 0}, "Fallen");
-    en.TargetPosition = {0, 0.5f, 0};  // where it lies, out of reach of the arrival test
+    en.MaxMovZ = 0;
+    en.TargetPosition = {0, 0, 3};  // beyond its z range: out of reach of the arrival test
     Run(Enemy::kStuckSeconds - 1);
     en.DropAllLogs();
     Run(2);
-    EXPECT_EQ(en.TargetPosition, Vec3(0, 0.5f, 0));  // the time it lies there counts for nothing
+    EXPECT_EQ(en.TargetPosition, Vec3(0, 0, 3));  // the time it lies there counts for nothing
     ASSERT_TRUE(RunUntil(3, [&] { return !en.AlreadyDown; }));
     Run(Enemy::kStuckSeconds - 1.5f);
-    EXPECT_EQ(en.TargetPosition, Vec3(0, 0.5f, 0));
+    EXPECT_EQ(en.TargetPosition, Vec3(0, 0, 3));
     Run(3);
     EXPECT_EQ(en.TargetPosition, Vec3(5, 0, 1.5f));
 }

@@ -76,17 +76,34 @@ TEST_F(EnemySteeringTest, DoesNotTurnWhileItsPositionLiesOnAnAxis) {
     EXPECT_NEAR(glm::dot(en.transform().forward(), glm::normalize(Vec3(2 - p.x, 0, 4 - p.z))), 1, 0.01f);
 }
 
-TEST_F(EnemySteeringTest, ATargetAtAnotherHeightIsNeverReachedByTheArrivalTest) {
+// Arrival is judged on the ground plan, so a target the racer's feet cannot be level with is reached all the
+// same: a loose log seen while it is still in the air after a spill, or a point on a step.
+TEST_F(EnemySteeringTest, ATargetAtAnotherHeightIsReachedOnTheGroundPlan) {
+    for (float above : {0.5f, 0.6f, -0.3f}) {
+        Tree({5, 0, 5});
+        Enemy& en = Racer({0, 0, 0});
+        Frames(1);
+        Release(en);
+        en.TargetPosition = {1, above, 1};
+        ASSERT_TRUE(RunUntil(3.0f, [&] { return en.TargetPosition == Vec3(5, 0, 5); })) << above;
+        EXPECT_EQ(en.stats.stalls, 0);
+        en.gameObject().SetActive(false);
+        gen->AvalTrees.clear();
+    }
+}
+
+// A log piece scattered by a spill and seen by the detector while it still hangs in the air.
+TEST_F(EnemySteeringTest, ALogPieceSeenInTheAirIsWalkedToAndTakenOff) {
     Tree({5, 0, 5});
+    auto& holder = scene->CreateObject("Spill");
+    LogScript& piece = Piece(holder, {2, 0.6f, 2});
+    piece.gameObject().SetActive(true);
     Enemy& en = Racer({0, 0, 0});
     Frames(1);
     Release(en);
-    en.TargetPosition = {1, 0.5f, 1};
-    Run(3.0f);
-    // It stands at the point without choosing again.
-    EXPECT_NEAR(Flat(en.transform().position(), en.TargetPosition), 0, 1e-4f);
-    EXPECT_EQ(en.TargetPosition, Vec3(1, 0.5f, 1));
-    EXPECT_FALSE(en.inProgress);
+    en.TargetPosition = piece.transform().position();
+    ASSERT_TRUE(RunUntil(3.0f, [&] { return en.TargetPosition == Vec3(5, 0, 5); }));
+    EXPECT_EQ(en.stats.stalls, 0);
 }
 
 struct ChoiceCase {

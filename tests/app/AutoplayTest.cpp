@@ -1,3 +1,4 @@
+#include "common/ProcessStateGuard.h"
 #include "app/Race.h"
 
 #include "content/GameContent.h"
@@ -49,6 +50,22 @@ TEST_F(AutoplayTest, WinsASoloRaceOnEveryLevelFromOneToFifty) {
         EXPECT_EQ(r.json["winner"], "player");
         EXPECT_EQ(r.json["saved_level"], level + 1) << "a win advances the saved level";
         EXPECT_GE(r.json["player"]["logs_spent"].get<int>(), 16) << "two stairs of at least eight steps";
+    }
+}
+
+// Every racer's results tell how often a fall recovery put it back and how often it stalled; the player, who
+// is steered, never stalls.
+TEST_F(AutoplayTest, ResultsCountFallsAndStallsForEveryRacer) {
+    app::RaceSetup setup;
+    const app::RaceResult r = Race(12, setup);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.json["player"]["falls"], 0);
+    EXPECT_EQ(r.json["player"]["stalls"], 0);
+    ASSERT_FALSE(r.json["racers"].empty());
+    for (const auto& racer : r.json["racers"]) {
+        EXPECT_TRUE(racer["falls"].is_number_integer()) << racer;
+        EXPECT_TRUE(racer["stalls"].is_number_integer()) << racer;
+        EXPECT_FALSE(racer.contains("trees_chopped")) << racer;
     }
 }
 

@@ -61,7 +61,10 @@ protected:
 
     /// Runs the game; a run that hangs is stopped after a minute and shows as exit code 124.
     GameRun Game(const std::vector<std::string>& args) const {
-        std::string cmd = "timeout 60 " + Quoted(STACKWOOD_GAME_BINARY);
+        std::string cmd =
+            "timeout 60 " +
+            std::string(m_asNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+            Quoted(STACKWOOD_GAME_BINARY);
         for (const std::string& a : args) cmd += " " + Quoted(a);
         const fs::path errFile = root / "stderr.txt";
         cmd += " 2>" + Quoted(errFile.string());
@@ -94,8 +97,25 @@ protected:
             EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
     }
 
+    /// Permissions bind only a user other than root. Run as root, the game runs as nobody for the cases that
+    /// need them, on a data folder handed to nobody; false when that cannot be done here.
+    bool RunWithPermissions() {
+        if (::geteuid() != 0) return true;
+        if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return false;
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(data, ec))
+            if (::lchown(entry.path().c_str(), 65534, 65534) != 0) return false;
+        if (::lchown(data.c_str(), 65534, 65534) != 0) return false;
+        m_asNobody = true;
+        return true;
+    }
+
     fs::path root;
     fs::path data;
+
+private:
+    bool m_asNobody = false;
 };
 
 // The first number of a file's text, replaced.
@@ -212,6 +232,15 @@ TEST_F(BadInputTest, BrokenContentNamesTheFileTheFieldAndTheLimit) {
         ExpectWords(r, c.words);
     }
     {
+        SCOPED_TRACE("a FIFO in place of a file");
+        ContentCopy copy;
+        fs::remove(fs::path(copy.dir()) / "shop.json");
+        ASSERT_EQ(::mkfifo((fs::path(copy.dir()) / "shop.json").c_str(), 0644), 0);
+        GameRun r = Game({"--dump-course", "--content", copy.dir(), "--data-dir", data.string()});
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        ExpectWords(r, {"shop.json: is not a regular file"});
+    }
+    {
         SCOPED_TRACE("a folder in place of a file");
         ContentCopy copy;
         fs::remove(fs::path(copy.dir()) / "podium.json");
@@ -308,6 +337,8 @@ TEST_F(BadInputTest, BrokenInputScriptsNameTheLineAndTheField) {
 
 TEST_F(BadInputTest, StrangeCommandLinesExitWithTwoBeforeAnyRace) {
     fs::create_directories(root / "a-folder");
+    ASSERT_EQ(::mkfifo((root / "a-fifo").c_str(), 0644), 0);
+    WriteText(root / "huge.jsonl", std::string(17 << 20, '\n'));
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> words;
@@ -321,6 +352,9 @@ TEST_F(BadInputTest, StrangeCommandLinesExitWithTwoBeforeAnyRace) {
          {"--record", "cannot be written", "No such file or directory"}},
         {{"--headless", "--autoplay", "--record", (root / "a-folder").string()},
          {"--record", "Is a directory"}},
+        {{"--replay", (root / "a-fifo").string()}, {"--replay", "not a regular file"}},
+        {{"--replay", "/dev/zero"}, {"--replay", "not a regular file"}},
+        {{"--replay", (root / "huge.jsonl").string()}, {"--replay", "larger than 16 MB"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -350,7 +384,7 @@ TEST_F(BadInputTest, DataFoldersInTheWayLeaveTheSaveAndSayWhatToFix) {
         std::function<void(const fs::path& data)> spoil;
         int exitCode;
         std::vector<std::string> words;
-        bool needsPermissions;  // root reads and writes through any permission
+        bool needsPermissions;  // root reads and writes through any permission: run as another user
     };
     const Case cases[] = {
         {"journal is a folder",
@@ -372,6 +406,11 @@ TEST_F(BadInputTest, DataFoldersInTheWayLeaveTheSaveAndSayWhatToFix) {
          4,
          {"save.sqlite-shm' cannot be opened for writing", "left as it is"},
          true},
+        {"save file the game may not read",
+         [](const fs::path& d) { fs::permissions(d / "save.sqlite", fs::perms::none); },
+         4,
+         {"it cannot be read", "give it back to this user", "left as it is", "starts from scratch"},
+         true},
         {"read-only data folder",
          [](const fs::path& d) { fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec); },
          4,
@@ -380,27 +419,31 @@ TEST_F(BadInputTest, DataFoldersInTheWayLeaveTheSaveAndSayWhatToFix) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsPermissions && ::geteuid() == 0) {
-            std::printf("skipped as root: %s\n", c.name);
-            continue;
-        }
         fs::remove_all(data);
         SaveValues(data, 7);
         const std::string before = ReadText(data / "save.sqlite");
+        if (c.needsPermissions && !RunWithPermissions()) {
+            std::printf("skipped (root, and no way to run as another user): %s\n", c.name);
+            continue;
+        }
         c.spoil(data);
         GameRun r = Game({"--headless", "--autoplay", "--solo", "--data-dir", data.string()});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         ExpectWords(r, c.words);
-        EXPECT_EQ(r.out.rfind("level 7:", 0), 0u) << "the stored level was not played: " << r.out;
+        // The stored level is played wherever the file can still be read.
+        const bool unreadable = std::string(c.name) == "save file the game may not read";
+        EXPECT_EQ(r.out.rfind(unreadable ? "level 1:" : "level 7:", 0), 0u) << r.out;
         fs::permissions(data, fs::perms::owner_all, fs::perm_options::add);
+        fs::permissions(data / "save.sqlite", fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::add);
         EXPECT_TRUE(ReadText(data / "save.sqlite") == before) << "the save file changed";
         EXPECT_FALSE(fs::exists(data / "save.sqlite.damaged-1")) << "a healthy save was moved aside";
     }
 }
 
 TEST_F(BadInputTest, AnEmptyFolderTheGameMayNotWriteDoesNotClaimAMovedJournal) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
     fs::create_directories(data);
+    if (!RunWithPermissions()) GTEST_SKIP() << "root writes into any folder";
     fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
     GameRun r = Game({"--headless", "--autoplay", "--solo", "--level", "3", "--data-dir", data.string()});
     EXPECT_EQ(r.exitCode, 4) << r.err;
@@ -446,6 +489,7 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
         return value;
     };
     const int coins = stored("TOTALCURRENCY");
+    const std::string analytics = ReadText(data / "analytics.jsonl");
 
     GameRun levels =
         Game({"--headless", "--autoplay", "--solo", "--levels", "1-3", "--data-dir", data.string()});
@@ -453,6 +497,8 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
     EXPECT_NE(levels.out.find("saved level now 4"), std::string::npos) << levels.out;
     EXPECT_EQ(stored("Halvarin_SAVED_LEVEL"), 9);
     EXPECT_EQ(stored("TOTALCURRENCY"), coins);
+    EXPECT_EQ(levels.err, "") << "a simulation has nothing to say about the data folder it leaves alone";
+    EXPECT_EQ(ReadText(data / "analytics.jsonl"), analytics);
 
     const std::vector<std::string> script = RecordedScript();
     std::string text;
@@ -463,6 +509,8 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
     EXPECT_NE(replay.out.find("level 2: won"), std::string::npos) << replay.out;
     EXPECT_EQ(stored("Halvarin_SAVED_LEVEL"), 9);
     EXPECT_EQ(stored("TOTALCURRENCY"), coins);
+    EXPECT_EQ(replay.err, "");
+    EXPECT_EQ(ReadText(data / "analytics.jsonl"), analytics);
 
     GameRun race = Game({"--headless", "--autoplay", "--solo", "--data-dir", data.string()});
     EXPECT_EQ(race.exitCode, 0) << race.err;

@@ -49,6 +49,18 @@ TEST(InputScript, BrokenScriptsNameTheLineAndTheFault) {
         {head + "{\"step\": 5, \"x\": 0, \"y\": 0}\n{\"step\": 2, \"x\": 0, \"y\": 0}\n", "step order"},
         {head + "{\"frame\": 1}\n", "button"},
         {head + "{\"what\": 1}\n", "neither"},
+        {"{\"input_script\": 1, \"level\": 3, \"frame_time\": 0.02, \"solo\": 1}\n",
+         "\"solo\" must be true or false"},
+        {"{\"input_script\": 1, \"level\": 3.5, \"frame_time\": 0.02}\n", "\"level\""},
+        {"{\"input_script\": true, \"level\": 3, \"frame_time\": 0.02}\n", "\"input_script\""},
+        {head + "{\"step\": 1, \"x\": null, \"y\": 0}\n", "line 2: \"x\" must be a finite number"},
+        {head + "{\"step\": 1, \"x\": 0, \"y\": 1e999}\n", "line 2: holds a number too large to be finite"},
+        {head + "{\"step\": 1, \"x\": 0}\n", "needs \"y\""},
+        {head + "{\"frame\": 1, \"button\": \"Jump\"}\n", "line 2: \"button\": \"Jump\" is not a button"},
+        {head + "{\"frame\": 1, \"button\": [\"StartGame\"]}\n", "\"button\" must be a text"},
+        {head + "{\"step\": 1, \"x\": 0.5, \"y\": 0}\n{\"frame\": 1, \"button\": \"Reload\"}\n",
+         "ends without a \"StartGame\" tap"},
+        {head + std::string(5000, ' ') + "{}\n", "line 2: longer than 4096"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -103,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"SpawnsOverlap", "maps.json", "/maps/0/enemies/1", json::array({-3.7, 0.42, -1}), "maps[0].enemies[1]", "overlaps the racer at maps[0].enemies[0]"},
         BrokenCase{"TreeBehindTheStairs", "maps.json", "/maps/0/trees/7", json::array({4, 0.446, 12.5}), "maps[0].trees[7]", "z-range on floor 1"},
         BrokenCase{"GroundTooLowForTrees", "maps.json", "/maps/0/groundY", 0.3, "maps[0].groundY", "highest ground block"},
+        BrokenCase{"RailARacerStepsOver", "maps.json", "/maps/0/rails/1/size/1", 0.9, "maps[0].rails[1]", "step height"},
+        BrokenCase{"SideWithoutRail", "maps.json", "/maps/0/rails/0/center/0", -8, "maps[0].rails", "left side"},
+        BrokenCase{"BackEdgeWithoutRail", "maps.json", "/maps/2/rails/2/size/0", 5, "maps[2].rails", "back edge"},
+        BrokenCase{"GapBesideAStair", "maps.json", "/maps/0/rails/5/size/0", 0.5, "maps[0].rails", "front edge"},
+        BrokenCase{"RailAcrossAStair", "maps.json", "/maps/0/rails/4/size/0", 4, "maps[0].rails[4]", "way up of stair point"},
+        BrokenCase{"FloorSideWithoutRail", "floors.json", "/floor2/1/rails/1/center/0", 9, "floor2[1].rails", "right side"},
+        BrokenCase{"StairRailTooLow", "stairs.json", "/stairs/2/rail/height", 0.3, "stairs[2].rail.height", "step over the rail"},
+        BrokenCase{"StairRailWithoutThickness", "stairs.json", "/stairs/0/rail/thickness", 0, "stairs[0].rail.thickness", "above 0"},
         BrokenCase{"FloorWithoutTrees", "floors.json", "/floor3/1/trees", json::array(), "floor3[1].trees", "at least one tree"},
         BrokenCase{"FloorTreeOutOfReach", "floors.json", "/floor2/0/trees/0", json::array({-4, 0.026, 9.5}), "floor2[0].trees[0]", "z-range"},
         BrokenCase{"FloorTreeTooHigh", "floors.json", "/floor2/1/trees/0/1", 0.2, "floor2[1].trees[0]", "0.06"},
@@ -141,6 +149,22 @@ TEST_F(ContentLoaderTest, ServiceOutsideTheRegistryIsRefused) {
         FAIL();
     } catch (const content::ContentError& e) {
         EXPECT_NE(std::string(e.what()).find("SoundManager must lie on the ServicesManager's object"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(ContentLoaderTest, StartUpOutsideTheRegistryIsRefused) {
+    ContentCopy copy;
+    json scene = copy.Read("scene.json");
+    scene["objects"][1]["components"] =
+        json::array({"ServicesManager", "CoinManager", "RewardCoinManager", "SoundManager", "AttributionStarter"});
+    scene["objects"][0]["components"] = json::array({"GameManager", "Analytics"});
+    copy.Write("scene.json", scene);
+    try {
+        content::LoadContent(copy.dir());
+        FAIL();
+    } catch (const content::ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("Analytics must lie on the ServicesManager's object"), std::string::npos)
             << e.what();
     }
 }

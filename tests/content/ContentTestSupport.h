@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ProcessStateGuard.h"
 #include "content/GameContent.h"
 
 #include "platform/core/Log.h"
@@ -79,11 +80,9 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previous = platform::Store::SetCurrent(platform::Store::OpenInMemory());
-        platform::Log::Clear();
         platform::Log::SetEcho(false);
     }
     void TearDown() override {
-        platform::Log::SetEcho(true);
         platform::Store::SetCurrent(std::move(m_previous));
     }
 

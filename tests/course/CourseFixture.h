@@ -1,6 +1,7 @@
 #pragma once
 // Small course scenes built in code: a floor, the player's racer, AI racers, trees, stairs and coins, with
 // the flow controller, a hidden level generator (its lists and NextFloor only) and the podium.
+#include "common/ProcessStateGuard.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
 #include "common/RacerParts.h"
@@ -184,20 +185,13 @@ class CourseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previousStore = platform::Store::SetCurrent(platform::Store::OpenInMemory());
-        platform::Log::Clear();
         platform::Log::SetEcho(false);
-        content::GameLayers::Apply();  // the game's own layers and matrix
-        platform::Haptics::ClearRecorded();
         platform::AudioBackend::BuiltInRecorder().Clear();
-        GameManager::OnGameOver.Clear();
         platform::Random::InitState(17);
         BuildFlow();
     }
     void TearDown() override {
         scene.reset();
-        GameManager::OnGameOver.Clear();
-        platform::Physics::ResetLayerCollisions();
-        platform::Log::SetEcho(true);
         platform::Store::SetCurrent(std::move(m_previousStore));
     }
 

@@ -3,6 +3,7 @@
 // the Parts have the racer start a felling (Player.TreeCollision, Enemy.TreeCollision), the fixture starts
 // it on the racer as they would.
 #include "CourseFixture.h"
+
 #include "course/SliceSC.h"
 
 #include <map>

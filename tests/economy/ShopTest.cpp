@@ -265,6 +265,19 @@ TEST_F(ShopTest, AnOwedSpinWithNothingLeftToUnlockIsForgotten) {
     EXPECT_FALSE(store().HasKey(Shop::PaidSpinKey));
 }
 
+TEST_F(ShopTest, AStoredChoiceOfNoOwnedSkinFallsBackToAnOwnedOne) {
+    for (int chosen : {77, 4, 0, -1}) {  // beyond the slots, a locked slot, nothing, nonsense
+        SCOPED_TRACE(chosen);
+        Own(2, 2);
+        store().SetInt(GameManager::SAVED_SKIN_LAST_SET, chosen);
+        Start();
+        EXPECT_EQ(Equipped(), 1);
+        EXPECT_EQ(AxesShown(), std::vector<int>{1}) << "the racer always carries an axe";
+        EXPECT_EQ(shop().CurrentSkinNr, 0);
+        EXPECT_EQ(Owned(), 2) << "nothing owned is lost";
+    }
+}
+
 TEST_F(ShopTest, TappingASlotEquipsAnOwnedSkinAndIgnoresALockedOne) {
     Own(3, 3);
     Start();

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ProcessStateGuard.h"
 #include "flow/GameManager.h"
 #include "flow/ServicesManager.h"
 #include "level/LevelGenerator.h"
@@ -19,15 +20,11 @@ class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previousStore = platform::Store::SetCurrent(platform::Store::OpenInMemory());
-        platform::Log::Clear();
         platform::Log::SetEcho(false);
-        GameManager::OnGameOver.Clear();
         platform::AudioBackend::BuiltInRecorder().Clear();
     }
     void TearDown() override {
         scene.reset();
-        GameManager::OnGameOver.Clear();
-        platform::Log::SetEcho(true);
         platform::Store::SetCurrent(std::move(m_previousStore));
     }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ProcessStateGuard.h"
 #include "ai/Enemy.h"
 #include "course/StairHolder.h"
 #include "course/StairManager.h"
@@ -60,12 +61,10 @@ class CourseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previousStore = platform::Store::SetCurrent(platform::Store::OpenInMemory());
-        platform::Log::Clear();
         platform::Log::SetEcho(false);
     }
     void TearDown() override {
         scene.reset();
-        platform::Log::SetEcho(true);
         platform::Store::SetCurrent(std::move(m_previousStore));
     }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ProcessStateGuard.h"
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
@@ -91,18 +92,11 @@ class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previousStore = Store::SetCurrent(Store::OpenInMemory());
-        Log::Clear();
         Log::SetEcho(false);
-        GameManager::OnGameOver.Clear();
-        Haptics::ClearRecorded();
-        content::GameLayers::Apply();  // the game's own layers and matrix
         Random::InitState(11);
     }
     void TearDown() override {
         scene.reset();
-        GameManager::OnGameOver.Clear();
-        Physics::ResetLayerCollisions();
-        Log::SetEcho(true);
         Store::SetCurrent(std::move(m_previousStore));
     }
 

@@ -1,5 +1,7 @@
 #include "PlayerFixture.h"
 
+#include <algorithm>
+
 namespace player_test {
 namespace {
 
@@ -92,6 +94,30 @@ TEST_F(PlayerSteeringTest, ZStaysWithinTheMovementRange) {
     stick.SetRaw(0.001f, 1);
     Frame();
     EXPECT_FLOAT_EQ(RacerAt().z, 0.5f);
+}
+
+// The last resort: a racer that has walked off the course anyway (here, a floor without rails) is put back
+// where it stood half a second or more before, on the ground, and the recovery is counted.
+TEST_F(PlayerSteeringTest, ARacerThatFallsOffTheCourseIsPutBackWhereItStood) {
+    Build();
+    racer->GetComponent<CharacterBody>()->Teleport({28.5f, 0, 0});
+    Frame(5);
+    pl->StartLevel();
+    stick.SetRaw(1, 0.001f);
+    float lowest = 0;
+    for (int i = 0; i < 150 && pl->stats.falls == 0; ++i) {
+        Frame();
+        lowest = std::min(lowest, RacerAt().y);
+    }
+    ASSERT_EQ(pl->stats.falls, 1);
+    EXPECT_LT(lowest, -Footing::kFallDepth + 0.5f);
+    stick.Release();
+    Frame(2);
+    EXPECT_NEAR(RacerAt().y, 0, 0.01f);
+    EXPECT_LT(RacerAt().x, 30);
+    EXPECT_GT(RacerAt().x, 28);
+    Frame(50);
+    EXPECT_EQ(pl->stats.falls, 1);
 }
 
 TEST_F(PlayerSteeringTest, JoystickIsIgnoredBeforeTheStartAndAfterAStop) {

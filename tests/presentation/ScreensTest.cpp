@@ -2,6 +2,7 @@
 #include "presentation/ScreensFixture.h"
 #include "presentation/SoundManager.h"
 
+#include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Random.h"
 #include "platform/input/Joystick.h"
@@ -52,6 +53,22 @@ TEST_F(ScreensTest, StartScreenReadsLevelOneWhicheverStartStepRunsFirst) {
     Frames(1);
     EXPECT_EQ(ui().CurrentLevelTxt->text, "Level 1");
     EXPECT_EQ(store().GetInt(GameManager::SAVED_LEVEL, 0), 1);
+}
+
+TEST_F(ScreensTest, ADamagedSavedLevelReadsAsTheLevelPlayed) {
+    for (int stored : {0, -5}) {
+        SCOPED_TRACE(stored);
+        store().SetInt(GameManager::SAVED_LEVEL, stored);
+        Load();
+        EXPECT_EQ(ui().CurrentLevelTxt->text, "Level 1");
+        EXPECT_EQ(ui().Cubelvl1->text, "1");
+        EXPECT_EQ(ui().Cube1->color, ui().Selectedlvl);
+        ASSERT_TRUE(Tap(NameOf(ui().StartGameBtn)));
+        auto events = Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(std::get<int32_t>(*events.back().params.Find("level")), 1);
+        platform::AnalyticsClient::ResetInstance();
+    }
 }
 
 TEST_F(ScreensTest, MarkersShowTheLevelsBlockOfFour) {
@@ -384,4 +401,21 @@ TEST_F(ScreensTest, APressOnNoButtonSteersTheRacerWithTheFloatingJoystick) {
     EXPECT_GT(player->transform().position().z, startZ + 0.5f);
     pointer.Release(280, 580);
     EXPECT_EQ(Joystick::Current().RawY(), 0);
+}
+
+TEST_F(ScreensTest, APraisePopUpShowsForAMomentAndHidesAgain) {
+    Load();
+    GameObject* pool = scene->Find("PopUps");
+    ASSERT_NE(pool, nullptr);
+    GameObject& popUp = pool->transform().GetChild(0).gameObject();
+    auto* anim = popUp.GetComponent<Animator>();
+    anim->SetTrigger("AddPts");
+    Frames(5);
+    GameObject& text = popUp.transform().GetChild(0).gameObject();
+    EXPECT_TRUE(text.activeSelf());
+    Frames(60);
+    EXPECT_FALSE(text.activeSelf());
+    anim->SetTrigger("AddPts");  // and again, from the start
+    Frames(5);
+    EXPECT_TRUE(text.activeSelf());
 }

@@ -1,3 +1,4 @@
+#include "common/ProcessStateGuard.h"
 #include "presentation/UIManager.h"
 
 #include "platform/core/Scene.h"

@@ -17,7 +17,17 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-bool Component::isActiveAndEnabled() const { return m_enabled && m_gameObject->activeInHierarchy(); }
+void Component::Update() {
+    scene().StopCalling(*this, kUpdateHook);
+}
+
+void Component::FixedUpdate() {
+    scene().StopCalling(*this, kFixedUpdateHook);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return m_enabled && m_gameObject->activeInHierarchy();
+}
 
 uint64_t Component::StartCoroutine(Sequence sequence) {
     return scene().Sequences().Start(std::move(sequence), *m_gameObject, this);
@@ -27,6 +37,8 @@ void Component::StopCoroutine(uint64_t id) {
     if (id != 0) scene().Sequences().Stop(id);
 }
 
-void Component::StopAllCoroutines() { scene().Sequences().StopStartedBy(*this); }
+void Component::StopAllCoroutines() {
+    scene().Sequences().StopStartedBy(*this);
+}
 
 }  // namespace platform

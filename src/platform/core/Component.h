@@ -7,8 +7,12 @@ namespace platform {
 
 class Collider;
 
-/// Game behaviour attached to a game object. A component overrides only the hooks it uses; the scene learns on
-/// the first call which per-frame and per-step hooks are empty and stops calling them.
+/// Game behaviour attached to a game object. A component overrides only the hooks it uses. The scene keeps a
+/// list per step hook (FixedUpdate, Update) of the components that may have work in it: every awoken
+/// component starts on both lists, and the first time the scene reaches the empty base hook of one, that
+/// component leaves the list and is never called for that hook again. The base hooks are therefore private:
+/// an override cannot call them (it would switch itself off), and calling one through a Component does not
+/// compile.
 class Component : public Object {
 public:
     Component() = default;
@@ -38,8 +42,6 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
-    virtual void Update() { m_hookEmpty |= kUpdateHook; }
-    virtual void FixedUpdate() { m_hookEmpty |= kFixedUpdateHook; }
     virtual void OnTriggerEnter(Collider& other) { (void)other; }
     virtual void OnTriggerExit(Collider& other) { (void)other; }
     virtual void OnDestroy() {}
@@ -48,14 +50,18 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
-    static constexpr unsigned kUpdateHook = 1, kFixedUpdateHook = 2;
+    enum Hook { kUpdateHook, kFixedUpdateHook, kHookCount };
+
+    // Once per frame, and once per fixed step: see the class comment for why these are private.
+    virtual void Update();
+    virtual void FixedUpdate();
 
     GameObject* m_gameObject = nullptr;
     bool m_enabled = true;
     bool m_awoken = false;
     bool m_started = false;
-    bool m_enableRan = false;  // the enable step ran and no disable step since
-    unsigned m_hookEmpty = 0;
+    bool m_enableRan = false;             // the enable step ran and no disable step since
+    size_t m_hookIndex[kHookCount] = {};  // place in the scene's list of each hook while on it
     uint64_t m_creationIndex = 0;
     size_t m_sceneIndex = 0;
 };

@@ -26,11 +26,14 @@ Scene::~Scene() {
         if (o && !o->transform().parent()) DestroySubtree(*o);
     m_objects.clear();
     m_components.clear();
+    for (auto& list : m_hookLists) list.clear();
     m_systems.clear();
     if (g_current == this) g_current = m_previousCurrent;
 }
 
-Scene* Scene::Current() { return g_current; }
+Scene* Scene::Current() {
+    return g_current;
+}
 
 void Scene::AddSystem(std::type_index key, std::unique_ptr<SceneSystem> system) {
     m_systemIndex[key] = system.get();
@@ -72,7 +75,8 @@ void Scene::Build(const std::function<void(Scene&)>& builder) {
     m_buildScopes.push_back({});
     builder(*this);
     m_buildScopes.back().awakening = true;
-    std::vector<Ref<GameObject>> objects(m_buildScopes.back().objects.begin(), m_buildScopes.back().objects.end());
+    std::vector<Ref<GameObject>> objects(m_buildScopes.back().objects.begin(),
+                                         m_buildScopes.back().objects.end());
     for (auto& r : objects)
         if (GameObject* o = r.Get()) o->m_inBuild = false;
     for (auto& r : objects)
@@ -89,7 +93,8 @@ GameObject& Scene::Instantiate(const Template& t, Transform* parent) {
     return *root;
 }
 
-GameObject& Scene::Instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent) {
+GameObject& Scene::Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                               Transform* parent) {
     GameObject* root = nullptr;
     Build([&](Scene& s) {
         root = &t(s);
@@ -114,6 +119,10 @@ void Scene::RunAwakeAndEnable(Component& c) {
         c.m_awoken = true;
         c.m_sceneIndex = m_components.size();
         m_components.push_back(&c);
+        for (int h = 0; h < Component::kHookCount; ++h) {
+            c.m_hookIndex[h] = m_hookLists[h].size();
+            m_hookLists[h].push_back(&c);
+        }
         m_pendingStart.emplace_back(&c);
         m_startsDue = true;
         c.Awake();
@@ -133,14 +142,15 @@ void Scene::OnComponentAttached(Component& c) {
     RunAwakeAndEnable(c);
 }
 
-
 void Scene::SetActive(GameObject& o, bool active) {
     if (o.m_activeSelf == active) return;
     o.m_activeSelf = active;
     UpdateActivity(o);
 }
 
-void Scene::OnParentChanged(GameObject& o) { UpdateActivity(o); }
+void Scene::OnParentChanged(GameObject& o) {
+    UpdateActivity(o);
+}
 
 void Scene::UpdateActivity(GameObject& o) {
     Transform* p = o.transform().parent();
@@ -177,7 +187,6 @@ void Scene::UpdateActivity(GameObject& o) {
     }
 }
 
-
 void Scene::RunStarts() {
     if (!m_startsDue) return;
     m_startsDue = false;
@@ -194,20 +203,26 @@ void Scene::RunStarts() {
     });
 }
 
-void Scene::RunFixedUpdates() {
-    for (size_t i = 0; i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (!c || !c->m_started || (c->m_hookEmpty & Component::kFixedUpdateHook) || !c->isActiveAndEnabled())
-            continue;
-        c->FixedUpdate();
+void Scene::StopCalling(Component& c, Component::Hook hook) {
+    std::vector<Component*>& list = m_hookLists[hook];
+    size_t i = c.m_hookIndex[hook];
+    if (i < list.size() && list[i] == &c) {
+        list[i] = nullptr;
+        m_needsCompact = true;
     }
 }
 
-void Scene::RunUpdates() {
-    for (size_t i = 0; i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (!c || !c->m_started || (c->m_hookEmpty & Component::kUpdateHook) || !c->isActiveAndEnabled()) continue;
-        c->Update();
+void Scene::RunHook(Component::Hook hook) {
+    // Components awoken during the pass join the end of the list; they have not started, so they wait for
+    // the next pass. Index loop: the list may grow while it runs.
+    const std::vector<Component*>& list = m_hookLists[hook];
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c || !c->m_started || !c->isActiveAndEnabled()) continue;
+        if (hook == Component::kFixedUpdateHook)
+            c->FixedUpdate();
+        else
+            c->Update();
     }
 }
 
@@ -226,7 +241,7 @@ void Scene::Frame(float dt) {
         Time::Set(m_time, dt, m_fixedDelta, m_frame, true);
         if (beforeFixedStep) beforeFixedStep();
         RunStarts();
-        RunFixedUpdates();
+        RunHook(Component::kFixedUpdateHook);
         // Waits begun in FixedUpdate end after this step; waits begun in its trigger reports, after the next.
         ++m_sequences.fixedStep;
         for (size_t i = 0, n = SystemsForPass(); i < n; ++i) m_systems[i]->FixedStep(m_fixedDelta);
@@ -235,7 +250,7 @@ void Scene::Frame(float dt) {
     if (steps == maxFixedStepsPerFrame && m_fixedAccumulator > m_fixedDelta) m_fixedAccumulator = 0;
     Time::Set(m_time, dt, m_fixedDelta, m_frame, false);
     RunStarts();
-    RunUpdates();
+    RunHook(Component::kUpdateHook);
     m_sequences.ResumeFrameWaiters();
     for (size_t i = 0, n = SystemsForPass(); i < n; ++i) m_systems[i]->LateFrame(dt);
     FlushDestroyed();
@@ -276,10 +291,15 @@ void Scene::DestroySubtree(GameObject& object) {
             if (c->m_awoken) c->OnDestroy();
     if (Transform* p = object.transform().parent()) std::erase(p->m_children, &object);
     object.transform().m_parent = nullptr;
+    object.transform().DropWorld();
     for (GameObject* o : subtree) {
         for (auto& c : o->m_components)
-            if (c->m_awoken && c->m_sceneIndex < m_components.size() && m_components[c->m_sceneIndex] == c.get())
+            if (c->m_awoken && c->m_sceneIndex < m_components.size() &&
+                m_components[c->m_sceneIndex] == c.get()) {
                 m_components[c->m_sceneIndex] = nullptr;
+                for (int h = 0; h < Component::kHookCount; ++h)
+                    StopCalling(*c, static_cast<Component::Hook>(h));
+            }
         for (auto& scope : m_buildScopes) std::erase(scope.objects, o);
     }
     // Free children before parents; each object's slot goes back to the table and its Refs read none.
@@ -307,6 +327,10 @@ void Scene::Compact() {
     for (size_t i = 0; i < m_objects.size(); ++i) m_objects[i]->m_sceneIndex = i;
     std::erase(m_components, nullptr);
     for (size_t i = 0; i < m_components.size(); ++i) m_components[i]->m_sceneIndex = i;
+    for (int h = 0; h < Component::kHookCount; ++h) {
+        std::erase(m_hookLists[h], nullptr);
+        for (size_t i = 0; i < m_hookLists[h].size(); ++i) m_hookLists[h][i]->m_hookIndex[h] = i;
+    }
 }
 
 void Scene::DontDestroyOnLoad(GameObject& object) {
@@ -363,7 +387,8 @@ std::vector<GameObject*> Scene::RootObjects() const {
 }
 
 size_t Scene::ObjectCount() const {
-    return static_cast<size_t>(std::count_if(m_objects.begin(), m_objects.end(), [](const auto& o) { return o != nullptr; }));
+    return static_cast<size_t>(
+        std::count_if(m_objects.begin(), m_objects.end(), [](const auto& o) { return o != nullptr; }));
 }
 
 void Scene::SendApplicationPause(bool paused) {

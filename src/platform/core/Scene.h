@@ -145,14 +145,16 @@ private:
     void SetActive(GameObject& o, bool active);
     /// Brings the shown-in-hierarchy flags of o's subtree up to date and runs the enable or disable steps.
     void UpdateActivity(GameObject& o);
+
 public:
     /// Runs the start steps that are due: components shown and enabled that have not started. The physics
     /// layer calls it before delivering trigger reports.
     void RunStarts();
 
 private:
-    void RunFixedUpdates();
-    void RunUpdates();
+    /// Takes c off the list of a hook whose base (empty) version it just ran.
+    void StopCalling(Component& c, Component::Hook hook);
+    void RunHook(Component::Hook hook);
     void FlushDestroyed();
     void Unload();
     void DoLoad(int number);
@@ -161,6 +163,9 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> m_objects;  // creation order; null where destroyed
     std::vector<Component*> m_components;                // awoken components, creation order
+    // Per hook, the awoken components that may have work in it, in the order of m_components; null where one
+    // left or was destroyed.
+    std::vector<Component*> m_hookLists[Component::kHookCount];
     std::vector<Ref<Component>> m_pendingStart;
     bool m_startsDue = false;
     bool m_systemsUnsorted = false;

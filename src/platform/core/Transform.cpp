@@ -8,14 +8,53 @@
 namespace platform {
 namespace {
 uint64_t g_versionCounter = 0;
+// The counter when a version was last read. A transform whose version is newer has changed since anyone
+// looked, and so has everything below it.
+uint64_t g_versionRead = 0;
+}  // namespace
+
+// A write gives this transform and everything below it a new version, so that reading one is O(1). Writes
+// that follow before anyone has read a version again change nothing anyone could tell apart, so they stop
+// where the versions are already newer than the last read.
+void Transform::Touch() {
+    DropWorld();
+    if (m_version > g_versionRead) return;
+    PushVersion(++g_versionCounter);
 }
 
-void Transform::Touch() { m_version = ++g_versionCounter; }
+// A transform's world values are worked out from its parent's, so one that holds them has a parent that holds
+// them too; dropping them can therefore stop where they are already dropped.
+void Transform::DropWorld() {
+    if (!m_worldKnown) return;
+    m_worldKnown = false;
+    for (GameObject* c : m_children) c->transform().DropWorld();
+}
+
+const Transform& Transform::World() const {
+    if (m_worldKnown) return *this;
+    if (!m_parent) {
+        m_worldPosition = m_localPosition;
+        m_worldRotation = m_localRotation;
+        m_worldScale = m_localScale;
+    } else {
+        const Transform& p = m_parent->transform().World();
+        m_worldPosition = p.m_worldPosition + p.m_worldRotation * (p.m_worldScale * m_localPosition);
+        m_worldRotation = p.m_worldRotation * m_localRotation;
+        m_worldScale = p.m_worldScale * m_localScale;
+    }
+    m_worldKnown = true;
+    return *this;
+}
+
+void Transform::PushVersion(uint64_t version) {
+    m_version = version;
+    for (GameObject* c : m_children)
+        if (c->transform().m_version <= g_versionRead) c->transform().PushVersion(version);
+}
 
 uint64_t Transform::Version() const {
-    uint64_t v = m_version;
-    for (const GameObject* p = m_parent; p; p = p->transform().m_parent) v = std::max(v, p->transform().m_version);
-    return v;
+    g_versionRead = g_versionCounter;
+    return m_version;
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -34,22 +73,20 @@ void Transform::SetLocalScale(const Vec3& s) {
 }
 
 Vec3 Transform::position() const {
-    if (!m_parent) return m_localPosition;
-    return m_parent->transform().TransformPoint(m_localPosition);
+    return World().m_worldPosition;
 }
 
 Quat Transform::rotation() const {
-    if (!m_parent) return m_localRotation;
-    return m_parent->transform().rotation() * m_localRotation;
+    return World().m_worldRotation;
 }
 
 Vec3 Transform::lossyScale() const {
-    if (!m_parent) return m_localScale;
-    return m_parent->transform().lossyScale() * m_localScale;
+    return World().m_worldScale;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
-    return position() + rotation() * (lossyScale() * local);
+    const Transform& w = World();
+    return w.m_worldPosition + w.m_worldRotation * (w.m_worldScale * local);
 }
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
@@ -85,9 +122,13 @@ void Transform::LookAt(const Vec3& target, const Vec3& up) {
     SetRotation(math::LookRotation(d, up));
 }
 
-Transform* Transform::parent() const { return m_parent ? &m_parent->transform() : nullptr; }
+Transform* Transform::parent() const {
+    return m_parent ? &m_parent->transform() : nullptr;
+}
 
-Transform& Transform::GetChild(int index) const { return m_children.at(static_cast<size_t>(index))->transform(); }
+Transform& Transform::GetChild(int index) const {
+    return m_children.at(static_cast<size_t>(index))->transform();
+}
 
 Transform* Transform::Find(std::string_view childName) const {
     for (GameObject* c : m_children)
@@ -110,6 +151,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Quat worldRot = rotation();
     if (m_parent) std::erase(m_parent->transform().m_children, &m_owner);
     m_parent = np;
+    DropWorld();
     if (np) np->transform().m_children.push_back(&m_owner);
     if (worldPositionStays) {
         SetPosition(worldPos);

@@ -46,7 +46,9 @@ public:
     /// rotation as it is.
     void LookAt(const Vec3& target, const Vec3& up = math::Up());
     void Translate(const Vec3& worldDelta) { SetPosition(position() + worldDelta); }
-    void Rotate(const Vec3& localEulerDegrees) { SetLocalRotation(m_localRotation * math::FromEuler(localEulerDegrees)); }
+    void Rotate(const Vec3& localEulerDegrees) {
+        SetLocalRotation(m_localRotation * math::FromEuler(localEulerDegrees));
+    }
 
     Transform* parent() const;
     /// Re-parents; with worldPositionStays the object keeps its world position and rotation.
@@ -57,13 +59,18 @@ public:
     Transform* Find(std::string_view childName) const;
     bool IsChildOf(const Transform& ancestor) const;
 
-    /// Changes on every write to this transform or to any ancestor; lets observers skip unchanged bodies.
+    /// Changes on every write to this transform or to any ancestor (and on re-parenting); lets observers skip
+    /// unchanged bodies. O(1): writes push the change down the hierarchy.
     uint64_t Version() const;
 
 private:
     friend class GameObject;
     friend class Scene;
     void Touch();
+    void PushVersion(uint64_t version);
+    void DropWorld();
+    /// This transform, with its world position, rotation and scale worked out (kept until a write above).
+    const Transform& World() const;
 
     GameObject& m_owner;
     GameObject* m_parent = nullptr;
@@ -71,7 +78,12 @@ private:
     Vec3 m_localPosition{0};
     Quat m_localRotation{1, 0, 0, 0};
     Vec3 m_localScale{1};
-    uint64_t m_version = 0;
+    uint64_t m_version = 0;  // of the newest write to this transform or an ancestor that reached it
+    // World values as position(), rotation() and lossyScale() return them, while m_worldKnown.
+    mutable Vec3 m_worldPosition{0};
+    mutable Quat m_worldRotation{1, 0, 0, 0};
+    mutable Vec3 m_worldScale{1};
+    mutable bool m_worldKnown = false;
 };
 
 }  // namespace platform

@@ -1,14 +1,14 @@
 #pragma once
 // Records the world keeps per volume and per body. Only the physics sources include this; Bullet types stay
 // inside the physics folder.
+#include "platform/core/GameObject.h"
+#include "platform/physics/Obb.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "platform/core/GameObject.h"
-#include "platform/physics/Obb.h"
 
 namespace platform {
 
@@ -56,6 +56,7 @@ struct VolumeRecord {
 
     Obb obb;
     Vec3 aabbMin{0}, aabbMax{0};
+    uint64_t boundsRevision = 0;         // the world's bounds revision when obb was last worked out
     btBroadphaseProxy* proxy = nullptr;  // in the volume broadphase
 
     // Solids only: the Bullet shape, and either a static object of its own or a child of its body's compound.

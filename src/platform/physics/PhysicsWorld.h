@@ -1,10 +1,10 @@
 #pragma once
+#include "platform/core/Scene.h"
+#include "platform/physics/Physics.h"
+
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-#include "platform/core/Scene.h"
-#include "platform/physics/Physics.h"
 
 namespace platform {
 
@@ -45,6 +45,21 @@ public:
     size_t SleepingBodyCount() const;
     /// Volume pairs overlapping after the last step (the pairs that report).
     size_t OverlapCount() const;
+
+    /// One shape the world holds, as it stands after the last step.
+    struct Shape {
+        enum class Kind { StaticSolid, StaticTrigger, MovingSolid, MovingTrigger, Racer };
+        Kind kind = Kind::StaticSolid;
+        uint64_t key = 0;  // stays the same for the same volume or racer body while it is in the world
+        int layer = 0;
+        Vec3 position{0};  // box or capsule centre
+        Quat rotation{1, 0, 0, 0};
+        Vec3 halfExtents{0};           // boxes
+        float radius = 0, height = 0;  // racer capsules: radius, and the cylinder between the two caps
+    };
+    /// Every volume and racer capsule, in the world's own order: lets a benchmark build the same world
+    /// elsewhere.
+    std::vector<Shape> Shapes() const;
 
     struct Impl;
 

@@ -34,13 +34,18 @@ void AnalyticsClient::ResetInstance() {
 }
 
 void AnalyticsClient::ReportEvent(std::string_view name, const AnalyticsParams& params) {
+    if (m_discarding) {
+        ++m_nextSeq;
+        return;
+    }
     m_buffer.push_back({std::string(name), params, m_nextSeq++});
 }
 
 fs::path AnalyticsClient::OutputFile() const {
     if (!m_outputFile.empty()) return m_outputFile;
     const Store& store = Store::Current();
-    return store.IsPersistent() ? store.DataDir() / FileName : fs::path();
+    // A store standing in memory for a save it could not use still names its data folder.
+    return store.DataDir().empty() ? fs::path() : store.DataDir() / FileName;
 }
 
 std::string AnalyticsClient::ToJsonLine(const AnalyticsEvent& event) {
@@ -67,6 +72,8 @@ bool AnalyticsClient::SendNow() {
     }
     m_failureReported = false;
     m_sent.insert(m_sent.end(), m_buffer.begin(), m_buffer.end());
+    if (m_sent.size() > 2 * kSentKept)
+        m_sent.erase(m_sent.begin(), m_sent.end() - static_cast<std::ptrdiff_t>(kSentKept));
     m_buffer.clear();
     return true;
 }

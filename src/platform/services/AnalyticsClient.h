@@ -33,13 +33,20 @@ public:
     /// the events stay buffered for the next send and the failure is said once on stderr.
     bool SendNow();
 
+    /// While on, events are counted but go nowhere and nothing is said: simulations that leave the player's
+    /// data folder alone.
+    void SetDiscarding(bool discard) { m_discarding = discard; }
+    bool Discarding() const { return m_discarding; }
+
     /// Overrides where events go; by default `analytics.jsonl` in the current store's data folder.
     void SetOutputFile(std::filesystem::path path) { m_outputFile = std::move(path); }
     /// Empty while there is nowhere to write (a memory-only store and no override).
     std::filesystem::path OutputFile() const;
 
     const std::vector<AnalyticsEvent>& Buffered() const { return m_buffer; }
-    /// Every event that reached the file, in order, for tests that do not want to parse it.
+    /// The events that reached the file, in order, for tests that do not want to parse it: at least the last
+    /// kSentKept, so that a long run does not grow with them.
+    static constexpr std::size_t kSentKept = 4096;
     const std::vector<AnalyticsEvent>& Sent() const { return m_sent; }
 
     /// The JSON line written for `event`, without the line break.
@@ -54,6 +61,7 @@ private:
     std::vector<AnalyticsEvent> m_sent;
     std::int64_t m_nextSeq = 1;
     bool m_failureReported = false;
+    bool m_discarding = false;
 };
 
 }  // namespace platform

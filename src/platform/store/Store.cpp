@@ -153,6 +153,9 @@ OpenResult OpenChecked(const fs::path& path) {
         if (fs::is_directory(status)) return fail(OpenOutcome::Damaged, "it is a folder, not a save file");
         if (fs::is_symlink(status)) status = fs::status(path, ec);
         if (!fs::is_regular_file(status)) return fail(OpenOutcome::Damaged, "it is not a regular file");
+        // A file the game may not read says nothing about its contents: it stays where it is.
+        if (::access(path.c_str(), R_OK) != 0)
+            return fail(OpenOutcome::Unusable, std::string("it cannot be read: ") + std::strerror(errno));
         if (std::string problem = HeaderProblem(path); !problem.empty())
             return fail(OpenOutcome::Damaged, problem);
     } else {
@@ -261,7 +264,8 @@ std::string InTheWay(const fs::path& dataDir, const fs::path& path) {
                    "); remove it or give it back to this user";
     }
     if (Exists(path) && ::access(path.c_str(), R_OK | W_OK) != 0)
-        return "the save file cannot be opened for writing (" + ErrnoText(errno) + "); make it writable";
+        return "the save file cannot be opened for reading and writing (" + ErrnoText(errno) +
+               "); give it back to this user or make it readable and writable";
     if (::access(dataDir.c_str(), W_OK | X_OK) != 0)
         return "the data folder " + Quoted(dataDir) + " cannot be written (" + ErrnoText(errno) +
                "); make it writable or choose another folder with --data-dir";
@@ -348,7 +352,7 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
             Report("the save file " + Quoted(path) + " is damaged (" + opened.problem +
                    ") and could not be moved aside (" + problem +
                    "); it is left untouched and progress is kept in memory only");
-            return StandIn(path);
+            return StandIn(path, dataDir);
         }
         std::string moved = Exists(aside) ? "moved it to " + Quoted(aside)
                                           : "moved its journal to " + Quoted(WithSuffix(aside, "-wal"));
@@ -358,7 +362,7 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
     }
     if (opened.outcome != OpenOutcome::Ready) {
         // The file stays exactly as it is: say what is in the way and play on with what it holds.
-        std::unique_ptr<Store> store = StandIn(path);
+        std::unique_ptr<Store> store = StandIn(path, dataDir);
         int values = CopyValuesFrom(path, store->m_db);
         std::string way = InTheWay(dataDir, path);
         std::string playing =
@@ -387,9 +391,10 @@ std::unique_ptr<Store> Store::OpenInMemory() {
     return std::unique_ptr<Store>(new Store(db, {}, {}));
 }
 
-std::unique_ptr<Store> Store::StandIn(const fs::path& file) {
+std::unique_ptr<Store> Store::StandIn(const fs::path& file, const fs::path& dataDir) {
     std::unique_ptr<Store> store = OpenInMemory();
     store->m_standsInFor = file;
+    store->m_dataDir = dataDir;
     return store;
 }
 
@@ -446,7 +451,8 @@ Store::Store(sqlite3* db, fs::path dataDir, fs::path path)
 }
 
 Store::~Store() {
-    if (!m_unsaved.empty() && !m_lossReported && !Flush()) Report(UnsavedReport());
+    if (!m_lossReported)
+        if (std::string lost = UnsavedReport(); !lost.empty()) Report(lost);
     sqlite3_close(m_db);
 }
 

@@ -46,7 +46,8 @@ public:
 
     /// The database file; empty for a memory-only store.
     const std::filesystem::path& Path() const { return m_path; }
-    /// The data folder; empty for a memory-only store.
+    /// The data folder; empty for a memory-only store, except one standing in for a save file it could not
+    /// use in a folder that is there.
     const std::filesystem::path& DataDir() const { return m_dataDir; }
     bool IsPersistent() const { return !m_path.empty(); }
     /// True while some writes are kept in memory only because the file could not take them, or because the
@@ -61,7 +62,8 @@ public:
 
 private:
     /// A memory-only store for a save file that could not be used; what is written to it counts as unsaved.
-    static std::unique_ptr<Store> StandIn(const std::filesystem::path& file);
+    static std::unique_ptr<Store> StandIn(const std::filesystem::path& file,
+                                          const std::filesystem::path& dataDir = {});
 
     Store(sqlite3* db, std::filesystem::path dataDir, std::filesystem::path path);
 

@@ -3,6 +3,7 @@
 #include "platform/core/Scene.h"
 #include "platform/input/Joystick.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/UIRect.h"
 
 #include <algorithm>
@@ -29,52 +30,57 @@ void Pointer::SetScreenSize(float width, float height) {
     if (std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0) m_screen = {width, height};
 }
 
-std::vector<Button*> Pointer::ButtonsFrontToBack() const {
-    struct Entry {
-        int order;
-        size_t drawn;
-        Button* button;
-    };
-    std::vector<Entry> found;
+std::vector<Pointer::Element> Pointer::ElementsFrontToBack() const {
+    std::vector<Element> found;
     size_t drawn = 0;
     // Depth first in hierarchy order is the order of drawing; hidden subtrees are skipped whole.
     std::function<void(GameObject&)> visit = [&](GameObject& o) {
         if (!o.activeInHierarchy()) return;
         ++drawn;
-        if (Button* b = o.GetComponent<Button>(); b && b->enabled() && o.GetComponent<UIRect>())
-            found.push_back({SortingOrderOf(o), drawn, b});
+        if (const UIRect* rect = o.GetComponent<UIRect>()) {
+            Button* b = o.GetComponent<Button>();
+            const Panel* panel = o.GetComponent<Panel>();
+            if (b && b->enabled())
+                found.push_back({SortingOrderOf(o), drawn, rect, b});
+            else if (panel && panel->enabled() && panel->backgroundColor && panel->backgroundColor->a > 0)
+                found.push_back({SortingOrderOf(o), drawn, rect, nullptr});
+        }
         for (GameObject* child : o.transform().children())
             if (child) visit(*child);
     };
     for (GameObject* root : m_scene.RootObjects())
         if (root) visit(*root);
-    std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+    std::stable_sort(found.begin(), found.end(), [](const Element& a, const Element& b) {
         return a.order != b.order ? a.order > b.order : a.drawn > b.drawn;
     });
+    return found;
+}
+
+std::vector<Button*> Pointer::ButtonsFrontToBack() const {
     std::vector<Button*> out;
-    out.reserve(found.size());
-    for (const Entry& e : found) out.push_back(e.button);
+    for (const Element& e : ElementsFrontToBack())
+        if (e.button) out.push_back(e.button);
     return out;
 }
 
-Button* Pointer::HitTest(float x, float y) const {
-    if (!std::isfinite(x) || !std::isfinite(y)) return nullptr;
+Pointer::Target Pointer::HitTest(float x, float y, Button** button) const {
+    if (button) *button = nullptr;
+    if (!std::isfinite(x) || !std::isfinite(y)) return Target::PlayArea;
     Vec2 point{x, m_screen.y - y};  // rectangles have their origin at the bottom left
-    for (Button* b : ButtonsFrontToBack())
-        if (b->gameObject().GetComponent<UIRect>()->ScreenRect(m_screen.x, m_screen.y).Contains(point))
-            return b;
-    return nullptr;
+    for (const Element& e : ElementsFrontToBack()) {
+        if (!e.rect->ScreenRect(m_screen.x, m_screen.y).Contains(point)) continue;
+        if (button) *button = e.button;
+        return e.button ? Target::Button : Target::Panel;
+    }
+    return Target::PlayArea;
 }
 
 bool Pointer::Press(float x, float y) {
     if (held()) Release(NAN, NAN);
-    if (Button* b = HitTest(x, y)) {
-        m_target = Target::Button;
-        m_pressed = b;
-        return true;
-    }
-    m_target = Target::PlayArea;
-    m_pressed = nullptr;
+    Button* b = nullptr;
+    m_target = HitTest(x, y, &b);
+    m_pressed = b;
+    if (m_target != Target::PlayArea) return true;
     m_origin = {std::isfinite(x) ? x : 0, std::isfinite(y) ? y : 0};
     Stick().Release();
     return false;
@@ -98,7 +104,8 @@ bool Pointer::Release(float x, float y) {
     Button* pressed = m_pressed.Get();
     m_pressed = nullptr;
     if (was != Target::Button || !pressed) return false;
-    if (HitTest(x, y) != pressed) return false;
+    Button* under = nullptr;
+    if (HitTest(x, y, &under) != Target::Button || under != pressed) return false;
     return pressed->Click();
 }
 

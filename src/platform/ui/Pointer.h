@@ -9,6 +9,7 @@ namespace platform {
 
 class Joystick;
 class Scene;
+class UIRect;
 
 /// One finger or the mouse on the screen: the path by which a player's presses reach the UI.
 ///
@@ -19,8 +20,13 @@ class Scene;
 /// A press is hit-tested against the rectangles of the buttons shown in the scene (the button's object and
 /// every parent shown, the component enabled), front-most first: a canvas with a higher sorting order is in
 /// front, and within a canvas what is drawn later (further down the hierarchy) is in front. A button that is
-/// not interactable still takes the press but does nothing. A press that lands on no button goes to the play
-/// area: it places the floating joystick there, a drag steers it and the release lets it go.
+/// not interactable still takes the press but does nothing. A shown panel with a background colour is drawn
+/// over what lies behind it and takes the presses there too, without doing anything (a dimmed screen keeps
+/// the taps from the buttons under it). A press that lands on neither goes to the play area: it places the
+/// floating joystick there, a drag steers it and the release lets it go.
+///
+/// Keep one Pointer per finger (touch id) and one for the mouse: each follows its own press, so a second
+/// finger can tap a button while the first one steers.
 ///
 /// A button runs its operations on the release, and only when the release lands on that same button, so a
 /// finger that slides off cancels the tap. The operations run inside Release; a reload they ask for happens
@@ -34,15 +40,15 @@ class Scene;
 class Pointer {
 public:
     /// What a press landed on.
-    enum class Target { None, Button, PlayArea };
+    enum class Target { None, Button, Panel, PlayArea };
 
     explicit Pointer(Scene& scene) : m_scene(scene) {}
 
     void SetScreenSize(float width, float height);
     Vec2 screenSize() const { return m_screen; }
 
-    /// Starts a press. Returns true when a button took it, false when it went to the play area. A press while
-    /// one is held releases the held one first, off every button.
+    /// Starts a press. Returns true when the screens took it (a button or a filled panel), false when it went
+    /// to the play area. A press while one is held releases the held one first, off every button.
     bool Press(float x, float y);
     /// Moves a held press; a press on the play area steers the joystick.
     void Move(float x, float y);
@@ -51,8 +57,8 @@ public:
     /// Press and release at one point. Returns true when a button ran its operations.
     bool Tap(float x, float y);
 
-    /// The front-most shown button whose rectangle holds the point, or null.
-    Button* HitTest(float x, float y) const;
+    /// What a press at the point lands on; `button` is set to the button when it is one.
+    Target HitTest(float x, float y, Button** button = nullptr) const;
     /// The shown buttons, front-most first.
     std::vector<Button*> ButtonsFrontToBack() const;
 
@@ -65,6 +71,14 @@ public:
     float joystickRadius = 90;
 
 private:
+    /// A shown button or filled panel, in the order presses meet them.
+    struct Element {
+        int order;
+        size_t drawn;
+        const UIRect* rect;
+        Button* button;  // null for a panel
+    };
+    std::vector<Element> ElementsFrontToBack() const;
     /// Pixels per canvas unit of the front-most canvas (1 without one).
     float CanvasScale() const;
     Joystick& Stick() const;

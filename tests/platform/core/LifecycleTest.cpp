@@ -236,3 +236,65 @@ TEST(Lifecycle, AnEnableStepMayDestroyAnotherObjectBeingShown) {
     parent.SetActive(true);
     EXPECT_EQ(log, (Log{"b.OnDestroy"}));
 }
+
+namespace {
+
+// Has only a FixedUpdate; its Update is the empty base one.
+class StepOnly : public Component {
+public:
+    explicit StepOnly(Log& log) : m_log(log) {}
+    void FixedUpdate() override { m_log.push_back(gameObject().name + ".FixedUpdate"); }
+
+private:
+    Log& m_log;
+};
+
+// Destroys another object at once from inside its own FixedUpdate.
+class Destroyer : public Component {
+public:
+    Ref<GameObject> victim;
+    void FixedUpdate() override {
+        if (GameObject* v = victim.Get()) scene().DestroyImmediate(*v);
+    }
+};
+
+// An override can never reach the empty base hook, which would take it off the hook's list.
+template <class T>
+concept CallsBaseUpdate = requires(T& t) {
+    t.Component::Update();
+};
+template <class T>
+concept CallsBaseFixedUpdate = requires(T& t) {
+    t.Component::FixedUpdate();
+};
+static_assert(!CallsBaseUpdate<Probe> && !CallsBaseFixedUpdate<Probe>);
+static_assert(!CallsBaseUpdate<StepOnly> && !CallsBaseFixedUpdate<StepOnly>);
+
+}  // namespace
+
+// Components that leave a hook's list (their hook is empty) or are destroyed during a pass leave the others
+// called in creation order, every step, however often their own hook does nothing.
+TEST(Lifecycle, HookListsKeepCreationOrderAsComponentsLeaveThem) {
+    Log log;
+    Scene scene;
+    auto& a = scene.CreateObject("a").AddComponent<Probe>(log, "a");
+    scene.CreateObject("b").AddComponent<StepOnly>(log);
+    auto& destroyer = scene.CreateObject("d").AddComponent<Destroyer>();
+    GameObject& victim = scene.CreateObject("v");
+    auto& v = victim.AddComponent<Probe>(log, "v");
+    auto& c = scene.CreateObject("c").AddComponent<Probe>(log, "c");
+    a.recordFrames = v.recordFrames = c.recordFrames = true;
+    scene.Frame(0.02f);
+    EXPECT_EQ(Filter(log, "Update"), (Log{"a.FixedUpdate", "b.FixedUpdate", "v.FixedUpdate", "c.FixedUpdate",
+                                          "a.Update", "v.Update", "c.Update"}));
+    log.clear();
+    destroyer.victim = &victim;
+    scene.Frame(0.02f);
+    EXPECT_EQ(Filter(log, "Update"),
+              (Log{"a.FixedUpdate", "b.FixedUpdate", "c.FixedUpdate", "a.Update", "c.Update"}));
+    log.clear();
+    for (int i = 0; i < 10; ++i) scene.Frame(0.02f);
+    EXPECT_EQ(a.fixedUpdates, 12);
+    EXPECT_EQ(c.updates, 12);
+    EXPECT_EQ(Filter(log, "b.FixedUpdate").size(), 10u);
+}

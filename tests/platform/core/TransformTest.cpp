@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace platform;
 
 namespace {
@@ -118,4 +120,126 @@ TEST(Math, NumbersBehaveAsTheGameExpects) {
     EXPECT_TRUE(math::NearlyEqual({0, 0, 0}, {5e-6f, 0, 0}));
     EXPECT_FLOAT_EQ(math::Lerp(0, 10, 2), 10);
     EXPECT_EQ(math::SaturatingAdd(INT32_MAX, 1), INT32_MAX);
+}
+
+// An observer that read a version sees it change after any write to the transform, to an ancestor, or a
+// re-parenting, however many writes came between two reads and wherever in the tree; unread writes to a
+// branch must not hide a later write above it.
+TEST(Transform, VersionChangesAfterWritesAboveItUntilRead) {
+    Scene scene;
+    GameObject& root = scene.CreateObject("root");
+    GameObject& mid = scene.CreateObject("mid", &root.transform());
+    GameObject& leaf = scene.CreateObject("leaf", &mid.transform());
+    GameObject& other = scene.CreateObject("other");
+    Transform& t = leaf.transform();
+
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"the leaf",
+         [&] {
+             t.SetLocalPosition({1, 0, 0});
+         },
+         true},
+        {"the root",
+         [&] {
+             root.transform().SetLocalRotation(math::FromEuler({0, 30, 0}));
+         },
+         true},
+        {"the leaf twice, then the root",
+         [&] {
+             t.SetLocalPosition({2, 0, 0});
+             t.SetLocalPosition({3, 0, 0});
+             root.transform().SetLocalScale(Vec3(2));
+         },
+         true},
+        {"the mid, then the root",
+         [&] {
+             mid.transform().SetLocalPosition({0, 1, 0});
+             root.transform().SetLocalPosition({0, 0, 1});
+         },
+         true},
+        {"another tree",
+         [&] {
+             other.transform().SetLocalPosition({5, 0, 0});
+         },
+         false},
+        {"re-parenting the mid", [&] { mid.transform().SetParent(&other.transform()); }, true},
+        {"the new root",
+         [&] {
+             other.transform().SetLocalPosition({6, 0, 0});
+         },
+         true},
+        {"the old root",
+         [&] {
+             root.transform().SetLocalPosition({7, 0, 0});
+         },
+         false},
+    };
+    uint64_t seen = t.Version();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Reads of other transforms in between make no difference to what this one says.
+        (void)root.transform().Version();
+        c.write();
+        (void)other.transform().Version();
+        uint64_t now = t.Version();
+        EXPECT_EQ(now != seen, c.changes);
+        seen = now;
+    }
+}
+
+// World values read between writes anywhere in the tree (including re-parenting) are always those of the
+// locals as they stand: nothing read earlier is handed out once something above has changed.
+TEST(Transform, WorldValuesFollowEveryWriteAboveThem) {
+    Scene scene;
+    GameObject& root = scene.CreateObject("root");
+    GameObject& mid = scene.CreateObject("mid", &root.transform());
+    GameObject& leaf = scene.CreateObject("leaf", &mid.transform());
+    GameObject& other = scene.CreateObject("other");
+    other.transform().SetLocalPosition({0, 5, 0});
+    leaf.transform().SetLocalPosition({1, 0, 0});
+    auto expected = [](const Transform& t) {
+        Vec3 p = t.localPosition();
+        for (const Transform* a = t.parent(); a; a = a->parent())
+            p = a->localPosition() + a->localRotation() * (a->localScale() * p);
+        return p;
+    };
+    const std::function<void()> writes[] = {
+        [&] {
+            root.transform().SetLocalPosition({2, 0, 0});
+        },
+        [&] {
+            mid.transform().SetLocalRotation(math::FromEuler({0, 90, 0}));
+        },
+        [&] { root.transform().SetLocalScale(Vec3(2)); },
+        [&] {
+            leaf.transform().SetLocalPosition({0, 0, 1});
+        },
+        [&] { mid.transform().SetParent(&other.transform(), false); },
+        [&] {
+            root.transform().SetLocalPosition({9, 9, 9});
+        },  // no longer above the leaf
+        [&] {
+            other.transform().SetLocalRotation(math::FromEuler({90, 0, 0}));
+        },
+        [&] { mid.transform().SetParent(nullptr, true); },
+    };
+    int i = 0;
+    for (const auto& write : writes) {
+        SCOPED_TRACE(i++);
+        (void)leaf.transform().position();
+        write();
+        ExpectNear(leaf.transform().position(), expected(leaf.transform()));
+        ExpectNear(mid.transform().TransformPoint({0, 1, 0}), [&] {
+            Vec3 p{0, 1, 0};
+            for (const Transform* a = &mid.transform(); a; a = a->parent())
+                p = a->localPosition() + a->localRotation() * (a->localScale() * p);
+            return p;
+        }());
+    }
 }

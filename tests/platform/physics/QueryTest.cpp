@@ -1,7 +1,8 @@
-#include <algorithm>
-
 #include "PhysicsFixture.h"
+
 #include "platform/core/Layers.h"
+
+#include <algorithm>
 
 namespace physics_test {
 namespace {
@@ -119,6 +120,51 @@ TEST_F(QueryTest, LayerMaskOfNamesItsLayersAndReportsUnknownOnes) {
     EXPECT_EQ(Physics::LayerMaskOf({"Steps", "Nope"}), 1u << 12);
     ASSERT_EQ(Log::Errors().size(), 1u);
     EXPECT_NE(Log::Errors()[0].find("'Nope'"), std::string::npos);
+}
+
+// What the world lists of itself is what a copy of it elsewhere needs: every shape, of the right kind, where
+// the last step left it, under a key that stays put while the shape moves.
+TEST_F(QueryTest, ShapesListEveryVolumeAndRacerAsTheStepLeftThem) {
+    Floor("floor", Vec3(0), {20, 1, 20});
+    Volume("pickup", {4, 0.5f, 0}, {1, 1, 1});
+    GameObject& log = Mover("log", {-4, 0.5f, 0}, {2, 0.5f, 0.5f});
+    GameObject& racer = scene.CreateObject("racer");
+    racer.transform().SetPosition({0, 0, 3});
+    racer.AddComponent<CharacterBody>();
+    Volume("contact", {0, 0.5f, 3}, {0.6f, 1, 0.6f}, true, &racer.transform());
+    Step();
+
+    using Kind = PhysicsWorld::Shape::Kind;
+    auto find = [&](Kind kind) {
+        std::vector<PhysicsWorld::Shape> found;
+        for (const auto& s : World().Shapes())
+            if (s.kind == kind) found.push_back(s);
+        return found;
+    };
+    ASSERT_EQ(World().Shapes().size(), 5u);
+    ASSERT_EQ(find(Kind::StaticSolid).size(), 1u);
+    EXPECT_EQ(find(Kind::StaticSolid)[0].halfExtents, Vec3(10, 0.5f, 10));
+    ASSERT_EQ(find(Kind::StaticTrigger).size(), 1u);
+    EXPECT_EQ(find(Kind::StaticTrigger)[0].position, Vec3(4, 0.5f, 0));
+    ASSERT_EQ(find(Kind::MovingTrigger).size(), 2u);  // the log's and the racer's contact volume
+    ASSERT_EQ(find(Kind::Racer).size(), 1u);
+    PhysicsWorld::Shape capsule = find(Kind::Racer)[0];
+    EXPECT_NEAR(capsule.position.y, 0.5f, 0.02f);  // standing on the floor
+    EXPECT_FLOAT_EQ(capsule.radius, 0.3f);
+    EXPECT_FLOAT_EQ(capsule.height, 0.4f);
+
+    log.transform().SetPosition({-4, 0.5f, 2});
+    racer.transform().SetPosition({0.1f, racer.transform().position().y, 3});
+    Step();
+    for (const auto& s : World().Shapes()) {
+        if (s.kind == Kind::Racer) {
+            EXPECT_EQ(s.key, capsule.key);
+            EXPECT_NEAR(s.position.x, 0.1f, 1e-4f);
+        }
+        if (s.kind == Kind::MovingTrigger && s.halfExtents.x == 1.0f) {
+            EXPECT_EQ(s.position, Vec3(-4, 0.5f, 2));
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
+#include "PhysicsFixture.h"
+
+#include "platform/core/Layers.h"
+
 #include <glm/gtc/quaternion.hpp>
 
-#include "PhysicsFixture.h"
-#include "platform/core/Layers.h"
+#include <set>
+#include <string>
 
 namespace physics_test {
 namespace {
@@ -387,6 +391,90 @@ TEST_F(TriggerTest, BadLayerOrShapeIsReportedOnceAndTheVolumeKeepsWorking) {
     // It acts as layer 0 with its last good size: the pair stays.
     EXPECT_TRUE(TakeLog().empty());
     EXPECT_EQ(World().OverlapCount(), 1u);
+}
+
+// Many volumes wandering, jumping far, switched off and on and changing layer, step after step: what the
+// reports say overlaps is always what an exact test of every pair says, however the world keeps its answers
+// between steps.
+TEST_F(TriggerTest, ReportsFollowAnExactTestOfEveryPairThroughAWanderingCrowd) {
+    Physics::IgnoreLayerCollision(0, 5, true);
+    std::vector<GameObject*> movers, all;  // the statics keep layer 0
+    for (int i = 0; i < 12; ++i)
+        all.push_back(&Volume("s" + std::to_string(i), {static_cast<float>(i % 4) * 2.5f, 0, (i / 4) * 2.5f},
+                              {1.5f, 1, 1.0f + 0.2f * static_cast<float>(i % 3)}));
+    for (int i = 0; i < 16; ++i) {
+        GameObject& m = Mover("m" + std::to_string(i), {static_cast<float>(i % 4) * 2.0f, 0, (i / 4) * 2.0f},
+                              {0.8f, 1, 0.6f});
+        movers.push_back(&m);
+        all.push_back(&m);
+    }
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::set<std::pair<std::string, std::string>> reported;
+    auto endSilently = [&](GameObject& o, int layer) {
+        std::erase_if(reported, [&](const auto& p) {
+            if (p.first != o.name && p.second != o.name) return false;
+            if (!o.GetComponent<BoxCollider>()->enabled()) return true;
+            const std::string& other = p.first == o.name ? p.second : p.first;
+            for (GameObject* g : all)
+                if (g->name == other) return Physics::GetIgnoreLayerCollision(layer, g->layer);
+            return false;
+        });
+    };
+    for (int step = 0; step < 400; ++step) {
+        for (GameObject* m : movers) {
+            Transform& t = m->transform();
+            switch (next(40)) {
+                case 0:  // a jump across the course
+                    t.SetPosition({static_cast<float>(next(12)) - 2, 0, static_cast<float>(next(12)) - 2});
+                    break;
+                case 1:  // switched off, its pairs end without a report; switched on, they enter again
+                    m->GetComponent<BoxCollider>()->SetEnabled(!m->GetComponent<BoxCollider>()->enabled());
+                    if (!m->GetComponent<BoxCollider>()->enabled()) endSilently(*m, 0);
+                    break;
+                case 2:  // pairs the new layer may not make end without a report
+                    m->layer = m->layer == 0 ? 5 : 0;
+                    endSilently(*m, m->layer);
+                    break;
+                case 3:
+                case 4:
+                    break;  // stands still
+                default:
+                    t.SetPosition(t.position() + Vec3(0.1f * (static_cast<float>(next(5)) - 2), 0,
+                                                      0.1f * (static_cast<float>(next(5)) - 2)));
+                    t.SetRotation(t.rotation() *
+                                  math::FromEuler({0, static_cast<float>(next(3)) * 7.0f - 7.0f, 0}));
+            }
+        }
+        Step();
+        for (const std::string& line : TakeLog()) {
+            size_t at = line.find_first_of("+-");
+            std::string a = line.substr(0, at), b = line.substr(at + 1);
+            if (a > b) continue;  // each pair hears twice; one line of it is enough
+            if (line[at] == '+')
+                EXPECT_TRUE(reported.insert({a, b}).second)
+                    << "entered twice: " << line << " at step " << step;
+            else
+                EXPECT_EQ(reported.erase({a, b}), 1u)
+                    << "left without entering: " << line << " at step " << step;
+        }
+        std::set<std::pair<std::string, std::string>> exact;
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                GameObject &a = *all[i], &b = *all[j];
+                auto *ca = a.GetComponent<BoxCollider>(), *cb = b.GetComponent<BoxCollider>();
+                if (!ca->enabled() || !cb->enabled()) continue;
+                if (!a.GetComponent<RigidBody>() && !b.GetComponent<RigidBody>()) continue;
+                if (!Physics::GetIgnoreLayerCollision(a.layer, b.layer) &&
+                    ObbOverlap(ca->WorldBox(), cb->WorldBox()))
+                    exact.insert(std::minmax(a.name, b.name));
+            }
+        ASSERT_EQ(reported, exact) << "at step " << step;
+        EXPECT_EQ(World().OverlapCount(), exact.size());
+    }
 }
 
 }  // namespace

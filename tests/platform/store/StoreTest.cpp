@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -17,6 +14,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -185,8 +185,18 @@ TEST_F(StoreTest, AWriteIsSavedEvenWhenTheProcessDiesRightAfterIt) {
 
 TEST_F(StoreTest, StoresKeysLiterally) {
     const std::vector<std::string> keys = {
-        "it's",          "say \"hi\"",   "x'); DROP TABLE kv; --", "' OR '1'='1", "a;b;c", "%", "_",
-        "key",           "KEY",          "",                       "Schlüssel ✓",  "line\nbreak",
+        "it's",
+        "say \"hi\"",
+        "x'); DROP TABLE kv; --",
+        "' OR '1'='1",
+        "a;b;c",
+        "%",
+        "_",
+        "key",
+        "KEY",
+        "",
+        "Schlüssel ✓",
+        "line\nbreak",
     };
     {
         auto store = Store::Open(dir);
@@ -211,9 +221,10 @@ TEST_F(StoreTest, ValuesWrittenByOtherToolsReadClampedOrAsAbsent) {
     Store::Open(dir);
     {
         RawDb raw(SavePath());
-        raw.Exec("INSERT INTO kv VALUES ('huge', 1099511627776), ('tiny', -1099511627776), "
-                 "('max', 2147483647), ('min', -2147483648), ('real', 2.6), ('hugeReal', 1e300), "
-                 "('digits', '12'), ('word', 'abc'), ('nothing', NULL), ('blob', x'00ff')");
+        raw.Exec(
+            "INSERT INTO kv VALUES ('huge', 1099511627776), ('tiny', -1099511627776), "
+            "('max', 2147483647), ('min', -2147483648), ('real', 2.6), ('hugeReal', 1e300), "
+            "('digits', '12'), ('word', 'abc'), ('nothing', NULL), ('blob', x'00ff')");
     }
     auto store = Store::Open(dir);
     struct Case {
@@ -253,7 +264,9 @@ struct Damage {
     std::function<std::string(std::string healthy)> bytes;
 };
 
-void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+void PrintTo(const Damage& damage, std::ostream* out) {
+    *out << damage.name;
+}
 
 class DamagedFileTest : public StoreTest, public testing::WithParamInterface<Damage> {};
 
@@ -570,3 +583,63 @@ TEST_F(DefaultDataDirTest, FollowsXdgDataHomeThenHome) {
 }
 
 }  // namespace
+
+TEST_F(StoreTest, SomethingInTheWayLeavesAHealthyFileAndPlaysOnWithItsValues) {
+    struct Case {
+        const char* name;
+        const char* companion;  // a folder with this suffix stands in the way
+    };
+    const Case cases[] = {{"journal folder", "-wal"}, {"index folder", "-shm"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto store = Store::Open(dir);
+            store->SetInt("Halvarin_SAVED_LEVEL", 12);
+            store->SetInt("TOTALCURRENCY", 340);
+        }
+        const std::string original = ReadBytes(SavePath());
+        const fs::path inTheWay = dir / (std::string("save.sqlite") + c.companion);
+        fs::remove(inTheWay);
+        fs::create_directory(inTheWay);
+
+        std::unique_ptr<Store> store;
+        std::string messages = StderrOf([&] { store = Store::Open(dir); });
+        EXPECT_EQ(Occurrences(messages, "stackwood:"), 1) << messages;
+        EXPECT_NE(messages.find("'" + inTheWay.string() + "' is a folder"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("2 value(s) read from it"), std::string::npos) << messages;
+        EXPECT_EQ(messages.find("damaged"), std::string::npos) << messages;
+        EXPECT_EQ(store->GetInt("Halvarin_SAVED_LEVEL"), 12);
+        EXPECT_EQ(store->GetInt("TOTALCURRENCY"), 340);
+        EXPECT_FALSE(store->HasUnsavedChanges());
+
+        store->SetInt("TOTALCURRENCY", 400);
+        EXPECT_EQ(store->GetInt("TOTALCURRENCY"), 400);
+        EXPECT_TRUE(store->HasUnsavedChanges());
+        std::string lost = store->UnsavedReport();
+        EXPECT_NE(lost.find("\"TOTALCURRENCY\" = 400"), std::string::npos) << lost;
+        EXPECT_NE(lost.find(SavePath().string()), std::string::npos) << lost;
+        EXPECT_EQ(StderrOf([&] { store.reset(); }), "") << "the loss was said twice";
+
+        EXPECT_TRUE(ReadBytes(SavePath()) == original);
+        EXPECT_FALSE(fs::exists(Aside(1)));
+        fs::remove(inTheWay);
+        EXPECT_EQ(Store::Open(dir)->GetInt("TOTALCURRENCY"), 340);
+    }
+}
+
+TEST_F(StoreTest, AScratchCopyHoldsTheSameValuesAndLeavesTheFileAlone) {
+    auto store = Store::Open(dir);
+    store->SetInt("Halvarin_SAVED_LEVEL", 5);
+    store->SetInt("TOTALCURRENCY", 77);
+    std::unique_ptr<Store> scratch = store->ScratchCopy();
+    EXPECT_FALSE(scratch->IsPersistent());
+    EXPECT_EQ(scratch->GetInt("Halvarin_SAVED_LEVEL"), 5);
+    EXPECT_EQ(scratch->GetInt("TOTALCURRENCY"), 77);
+    scratch->SetInt("Halvarin_SAVED_LEVEL", 30);
+    scratch->DeleteKey("TOTALCURRENCY");
+    EXPECT_FALSE(scratch->HasUnsavedChanges());
+    EXPECT_EQ(store->GetInt("Halvarin_SAVED_LEVEL"), 5);
+    EXPECT_EQ(store->GetInt("TOTALCURRENCY"), 77);
+    store.reset();
+    EXPECT_EQ(Store::Open(dir)->GetInt("Halvarin_SAVED_LEVEL"), 5);
+}

@@ -2,6 +2,7 @@
 #include "platform/input/Joystick.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/UIRect.h"
 
@@ -153,4 +154,40 @@ TEST(Pointer, AButtonThatHidesItselfRunsOnceAndTheNextTapFallsThrough) {
     EXPECT_TRUE(rig.pointer.Tap(150, 960 - 150));
     EXPECT_TRUE(rig.pointer.Tap(150, 960 - 150));
     EXPECT_EQ(rig.log, "Claim;Under;");
+}
+
+TEST(Pointer, AFilledPanelInFrontTakesThePressesOverWhatLiesBehind) {
+    PointerRig rig;
+    rig.AddButton("Behind", rig.canvasObject, {0, 0}, {540, 960});
+    GameObject& group = rig.scene.CreateObject("Group", &rig.canvasObject.transform());
+    group.AddComponent<UIRect>().Stretch();
+    group.AddComponent<Panel>();  // a container only: nothing drawn, nothing taken
+    GameObject& dim = rig.scene.CreateObject("Dim", &rig.canvasObject.transform());
+    dim.AddComponent<UIRect>().Stretch();
+    dim.AddComponent<Panel>().backgroundColor = Color{0, 0, 0, 0.6f};
+    rig.AddButton("Close", dim, {200, 200}, {100, 100});
+
+    EXPECT_TRUE(rig.pointer.Press(50, 960 - 50));
+    EXPECT_EQ(rig.pointer.target(), Pointer::Target::Panel);
+    EXPECT_FALSE(rig.pointer.Release(50, 960 - 50));
+    EXPECT_EQ(rig.stick.RawX(), 0);
+    EXPECT_TRUE(rig.pointer.Tap(250, 960 - 250));  // the panel's own button is in front of it
+    dim.SetActive(false);
+    EXPECT_TRUE(rig.pointer.Tap(50, 960 - 50));
+    EXPECT_EQ(rig.log, "Close;Behind;");
+}
+
+TEST(Pointer, ASecondFingerTapsAButtonWhileTheFirstSteers) {
+    PointerRig rig;
+    rig.AddButton("Corner", rig.canvasObject, {0, 0}, {100, 100});
+    Pointer second{rig.scene};
+    second.SetScreenSize(540, 960);
+    second.joystick = &rig.stick;
+    EXPECT_FALSE(rig.pointer.Press(270, 500));
+    rig.pointer.Move(270 + 45, 500);
+    EXPECT_TRUE(second.Tap(50, 960 - 50));
+    EXPECT_FLOAT_EQ(rig.stick.RawX(), 0.5f);  // still steering
+    rig.pointer.Release(315, 500);
+    EXPECT_EQ(rig.stick.RawX(), 0);
+    EXPECT_EQ(rig.log, "Corner;");
 }
