@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/physics/CharacterBody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -322,6 +323,13 @@ glm::mat4 Matrix(const GlRenderer::Pose& p, const Vec3& size) {
     return glm::scale(m, p.scale * size);
 }
 
+/// Below a racer (an object moved by a character body) but not the racer's own body.
+bool Carried(const GameObject& o) {
+    for (Transform* p = o.transform().parent(); p; p = p->parent())
+        if (p->gameObject().GetComponent<CharacterBody>()) return p != o.transform().parent();
+    return false;
+}
+
 /// A small hash to scatter particles the same way every time a play is drawn.
 float Hash01(uint32_t x) {
     x ^= x >> 16;
@@ -527,6 +535,30 @@ GlRenderer::Pose GlRenderer::PoseOf(const void* object, uint64_t key, float alph
                 glm::mix(a.scale, b.scale, alpha)};
 }
 
+void GlRenderer::UploadInstances(const std::map<BatchKey, std::vector<Instance>>& batches) {
+    m_batchStart.clear();
+    size_t total = 0;
+    for (const auto& [key, list] : batches) total += list.size();
+    std::vector<Instance> all;
+    all.reserve(total);
+    for (const auto& [key, list] : batches) {
+        m_batchStart[key] = all.size();
+        all.insert(all.end(), list.begin(), list.end());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(Instance)), all.data(),
+                 GL_STREAM_DRAW);
+}
+
+void GlRenderer::BindInstances(const Mesh& mesh, size_t first) {
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+    for (int i = 0; i < 5; ++i)
+        glVertexAttribPointer(
+            1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+            reinterpret_cast<void*>(static_cast<uintptr_t>(first * sizeof(Instance) + i * 16)));
+}
+
 void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough) {
     // Rounded shapes (racers, trees, logs) before boxes (floors, steps): what stands in front goes first, so
     // the floors behind it are not shaded for nothing.
@@ -535,10 +567,7 @@ void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& ba
         if (list.empty() || (key.mode == 2) != seeThrough || key.mode == 3) continue;
         Mesh& mesh = m_meshes.at(key.mesh);
         glUniform1i(glGetUniformLocation(m_meshProgram, "uMode"), key.mode);
-        glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(),
-                     GL_STREAM_DRAW);
-        glBindVertexArray(mesh.vao);
+        BindInstances(mesh, m_batchStart.at(key));
         uint32_t first = key.slot == 0 ? 0 : mesh.bodyCount;
         uint32_t count = key.slot == 0 ? mesh.bodyCount : mesh.totalCount - mesh.bodyCount;
         if (count == 0) continue;
@@ -585,8 +614,9 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             if (c.a <= 0.01f) continue;
             batches[{id, slot, ModeOf(*m)}].push_back(MakeInstance(model, c));
         }
-        // A soft round shadow on the ground under racers, trees, logs and coins (the round shapes).
-        if (r->mesh == MeshKind::Capsule || r->mesh == MeshKind::Cylinder) {
+        // A soft round shadow on the ground under racers, trees, logs and coins (the round shapes). What a
+        // racer carries lies in its shadow already.
+        if ((r->mesh == MeshKind::Capsule || r->mesh == MeshKind::Cylinder) && !Carried(o)) {
             Vec3 extent = r->size * pose.scale;
             float radius = std::max(extent.x, extent.z) * (r->mesh == MeshKind::Capsule ? 1.3f : 1.1f);
             float groundY = pose.position.y - 0.5f * extent.y + 0.03f;
@@ -686,6 +716,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         Vec3 sky = glm::mix(m_sky, Vec3(1), 0.5f), ground = glm::mix(m_ground, Vec3(0.6f), 0.4f);
         glUniform3fv(glGetUniformLocation(m_meshProgram, "uSky"), 1, glm::value_ptr(sky));
         glUniform3fv(glGetUniformLocation(m_meshProgram, "uGround"), 1, glm::value_ptr(ground));
+        UploadInstances(batches);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(GL_CCW);
@@ -701,11 +732,8 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         for (const auto& [key, list] : batches) {
             if (key.mode != 3 || list.empty()) continue;
             glUniform1i(glGetUniformLocation(m_meshProgram, "uMode"), 3);
-            glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)),
-                         list.data(), GL_STREAM_DRAW);
             Mesh& mesh = m_meshes.at(key.mesh);
-            glBindVertexArray(mesh.vao);
+            BindInstances(mesh, m_batchStart.at(key));
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.bodyCount), GL_UNSIGNED_INT,
                                     nullptr, static_cast<GLsizei>(list.size()));
             ++m_stats.drawCalls;
@@ -949,7 +977,7 @@ void GlRenderer::DrawReferenceCubes(int count, int width, int height) {
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cubes.size() * sizeof(Instance)), cubes.data(),
                  GL_STREAM_DRAW);
-    glBindVertexArray(mesh.vao);
+    BindInstances(mesh, 0);
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.bodyCount), GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(cubes.size()));
     glBindVertexArray(0);

@@ -86,6 +86,12 @@ private:
     Mesh& MeshFor(int kind, float capRatio, int& id);
     Pose PoseOf(const void* object, uint64_t key, float alpha) const;
     void DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough);
+    /// Uploads every batch's instances in one buffer (one upload a frame: a software driver waits for its
+    /// queued draws before a buffer they read is written again) and notes where each batch starts.
+    void UploadInstances(const std::map<BatchKey, std::vector<Instance>>& batches);
+    /// Points the mesh's instance attributes at a batch's first instance.
+    void BindInstances(const Mesh& mesh, size_t first);
+    std::map<BatchKey, size_t> m_batchStart;
     void DrawUi(int width, int height, const StickOverlay& stick);
     /// Sorts the components of the shown objects into the lists below, in one pass over the scene.
     void Gather(const Scene& scene);
