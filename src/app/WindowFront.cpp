@@ -9,8 +9,11 @@
 #include "platform/haptics/GamepadRumble.h"
 #include "platform/input/Joystick.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/store/Store.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/UIRect.h"
 #include "platform/window/Window.h"
@@ -30,6 +33,34 @@ namespace {
 
 constexpr double kScreenshotFrame = 1.0 / 60.0;  // the steady clock of a screenshot or a counted run
 constexpr double kMaxCatchUp = 0.25;             // seconds of simulation one slow frame may ask for
+constexpr uint64_t kUnsavedRetryFrames = 120;    // frames drawn between tries to save what is unsaved
+constexpr double kUnsavedLinger = 6.0;           // seconds a closed window still tells what is lost
+constexpr size_t kUnsavedChangesShown = 3;       // lost changes named on screen; the rest are counted
+
+/// The on-screen words for a report of unsaved changes: a headline, where they were to go, and what is lost,
+/// one change a line.
+std::string UnsavedNotice(const std::string& report) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start <= report.size();) {
+        size_t end = report.find('\n', start);
+        if (end == std::string::npos) end = report.size();
+        std::string line = report.substr(start, end - start);
+        line.erase(0, line.find_first_not_of(' '));
+        lines.push_back(line);
+        start = end + 1;
+    }
+    std::string text = "Progress is not being saved\n";
+    // "N change(s) could not be saved to 'file':" on two lines, the file on its own.
+    if (size_t to = lines.front().find(" to "); to != std::string::npos)
+        text += lines.front().substr(0, to + 3) + "\n" + lines.front().substr(to + 4);
+    else
+        text += lines.front();
+    const size_t changes = lines.size() - 1;
+    for (size_t i = 0; i < changes && i < kUnsavedChangesShown; ++i) text += "\n" + lines[i + 1];
+    if (changes > kUnsavedChangesShown)
+        text += "\nand " + std::to_string(changes - kUnsavedChangesShown) + " more";
+    return text;
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -154,12 +185,64 @@ bool WindowFront::AfterFrame(Scene& scene) {
             scene.SendApplicationPause(false);
             m_paused = false;
         }
+        ShowUnsaved(scene);
         DrawFrame(scene, static_cast<float>(m_accumulator / m_step));
         if (counted && m_framesDrawn >= frameLimit) {
             m_stopped = true;
             return false;
         }
         m_accumulator += counted ? kScreenshotFrame : std::min(elapsed, kMaxCatchUp);
+    }
+}
+
+void WindowFront::ShowUnsaved(Scene& scene, bool retryNow) {
+    Store& store = Store::Current();
+    if (!store.HasUnsavedChanges() && !m_unsavedNotice) return;
+    // Saving is tried again now and then; what it still cannot take stays named on screen.
+    if (retryNow || !m_unsavedNotice || m_framesDrawn >= m_unsavedChecked + kUnsavedRetryFrames) {
+        m_unsavedChecked = m_framesDrawn;
+        m_unsavedText = store.HasUnsavedChanges() ? store.UnsavedReport() : std::string();
+    }
+    if (m_unsavedText.empty()) {
+        if (GameObject* notice = m_unsavedNotice.Get()) scene.Destroy(*notice);
+        m_unsavedNotice = nullptr;
+        return;
+    }
+    GameObject* notice = m_unsavedNotice.Get();
+    if (!notice) {
+        notice = &scene.CreateObject("UnsavedNotice");
+        Canvas& canvas = notice->AddComponent<Canvas>();
+        canvas.sortingOrder = 1000;  // over every screen of the game
+        notice->AddComponent<UIRect>().Stretch();
+        GameObject& box = scene.CreateObject("UnsavedNoticeBox", &notice->transform());
+        UIRect& rect = box.AddComponent<UIRect>();
+        rect.anchorMin = {0, 0};
+        rect.anchorMax = {1, 0};
+        rect.pivot = {0.5f, 0};
+        rect.anchoredPosition = {0, 8};
+        rect.sizeDelta = {-16, 200};
+        box.AddComponent<Panel>().backgroundColor = Color{0.55f, 0.08f, 0.06f, 0.92f};
+        Label& label = box.AddComponent<Label>();
+        label.fontSize = 23;
+        label.color = Color{1, 1, 1, 1};
+        m_unsavedNotice = notice;
+    }
+    for (GameObject* child : notice->transform().children())
+        if (Label* label = child->GetComponent<Label>()) label->text = UnsavedNotice(m_unsavedText);
+}
+
+void WindowFront::LingerOnUnsaved(Scene& scene) {
+    const bool counted = !m_options.screenshotPath.empty() || m_options.frames;
+    if (counted || !Store::Current().HasUnsavedChanges()) return;
+    ShowUnsaved(scene, true);
+    if (!m_unsavedNotice) return;
+    const uint64_t start = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency < kUnsavedLinger) {
+        if (m_window->Poll().quit) break;
+        m_renderer->Capture(scene);
+        DrawFrame(scene, 1);
+        SDL_Delay(16);
     }
 }
 
@@ -215,6 +298,7 @@ void WindowFront::Play(Scene& scene) {
         runner.Step();
         if (!AfterFrame(scene)) break;
     }
+    LingerOnUnsaved(scene);
 }
 
 int WindowFront::Finish(std::ostream& out, std::ostream& err) {

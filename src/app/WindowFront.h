@@ -1,6 +1,7 @@
 #pragma once
 #include "app/Options.h"
 
+#include "platform/core/GameObject.h"
 #include "platform/window/Window.h"
 
 #include <cstdint>
@@ -52,6 +53,13 @@ private:
     /// Draws one frame; in a screenshot run the clock is a steady 60 frames a second.
     void DrawFrame(platform::Scene& scene, float alpha);
 
+    /// Shows on screen, over every other canvas, that progress cannot be saved and which changes are lost,
+    /// while the save cannot take them; removes the notice once they are saved after all.
+    void ShowUnsaved(platform::Scene& scene, bool retryNow = false);
+    /// The window was closed with changes unsaved: says so on screen until it is closed once more, or for
+    /// a few seconds.
+    void LingerOnUnsaved(platform::Scene& scene);
+
     /// A person at the controls: the pointer path, the keys and the gamepad, Enter and Escape.
     void HandInput(platform::Scene& scene, const platform::WindowInput& in);
 
@@ -78,6 +86,9 @@ private:
     bool m_keysHeld = false;
     platform::WindowInput m_fed;
     double m_step = 0.02;
+    platform::Ref<platform::GameObject> m_unsavedNotice;
+    std::string m_unsavedText;
+    uint64_t m_unsavedChecked = 0;  // frames drawn when the save was last tried
 };
 
 }  // namespace app

@@ -9,10 +9,12 @@
 #include "platform/input/Joystick.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/UIRect.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -114,10 +116,12 @@ protected:
         return fs::path(STACKWOOD_ARTIFACT_DIR) / "window";
     }
 
-    Result Game(const std::string& args, bool window = true) const {
+    /// Runs the game on the test's data folder, or on `dataDir` when one is given.
+    Result Game(const std::string& args, bool window = true, const fs::path& dataDir = {}) const {
         std::string cmd = (window ? "DISPLAY=" + s_display + " SDL_AUDIODRIVER=dummy " : std::string()) +
-                          "timeout 120 '" + STACKWOOD_GAME_BINARY + "' --data-dir '" + m_data.string() +
-                          "' " + args + " 2>'" + (m_data / "stderr.txt").string() + "'";
+                          "timeout 120 '" + STACKWOOD_GAME_BINARY + "' --data-dir '" +
+                          (dataDir.empty() ? m_data : dataDir).string() + "' " + args + " 2>'" +
+                          (m_data / "stderr.txt").string() + "'";
         Result r;
         FILE* pipe = popen(cmd.c_str(), "r");
         if (!pipe) return r;
@@ -330,6 +334,75 @@ TEST_F(WindowTest, EscapeClosesTheSettingsAndTheShop) {
         EXPECT_FALSE(screen->activeInHierarchy());
         EXPECT_FALSE(play.RaceStarted());
     }
+}
+
+/// Pixels of the bottom strip where the notice of unsaved progress stands that are its deep red.
+int NoticeRedPixels(const Png& png) {
+    int red = 0;
+    for (int y = png.height - 100; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x) {
+            const uint8_t* p = png.At(x, y);
+            if (p[0] > 110 && p[0] < 170 && p[1] < 50 && p[2] < 50) ++red;
+        }
+    return red;
+}
+
+TEST_F(WindowTest, ProgressThatCannotBeSavedIsNamedOnScreen) {
+    struct Case {
+        const char* name;
+        bool dataDirIsAFile;
+        bool noticeShown;
+    };
+    for (const Case& c :
+         {Case{"healthy data folder", false, false}, Case{"data folder is a file", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path shot =
+            Artifacts() / (std::string("unsaved-") + (c.dataDirIsAFile ? "lost" : "kept") + ".png");
+        fs::remove(shot);
+        const fs::path file = m_data / "a-file";
+        if (c.dataDirIsAFile) std::ofstream(file) << "not a folder";
+        Result r = Game("--level 3 --screenshot '" + shot.string() + "' --frames 20", true,
+                        c.dataDirIsAFile ? file : fs::path());
+        EXPECT_EQ(r.code, c.noticeShown ? 4 : 0) << r.err;
+        Png png = ReadPng(shot);
+        ASSERT_EQ(png.width, 540);
+        if (c.noticeShown)
+            EXPECT_GT(NoticeRedPixels(png), 20000) << "no notice at the bottom of the screen";
+        else
+            EXPECT_LT(NoticeRedPixels(png), 500) << "a notice while everything is saved";
+    }
+}
+
+TEST_F(WindowTest, TheNoticeNamesWhatIsLostAndGoesOnceItIsSaved) {
+    // A save held locked by another program takes no write until it is let go.
+    {
+        Result saved = Game("--headless --seconds 0 --level 5", false);
+        ASSERT_EQ(saved.code, 0) << saved.err;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_data / "save.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    HandPlay play(s_display, m_data);
+    ASSERT_TRUE(play.front);
+    platform::Store::Current().SetInt("Halvarin_SAVED_LEVEL", 6);
+    play.Frames(130);  // what is shown is brought up to date whenever saving is tried again
+    auto notice = [&]() -> std::string {
+        platform::GameObject* o = play.scene.Find("UnsavedNoticeBox");
+        if (!o || !o->activeInHierarchy()) return {};
+        const platform::Label* label = o->GetComponent<platform::Label>();
+        return label ? label->text : std::string();
+    };
+    const std::string shown = notice();
+    EXPECT_NE(shown.find("Progress is not being saved"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"Halvarin_SAVED_LEVEL\" = 6"), std::string::npos) << shown;
+    EXPECT_NE(shown.find((m_data / "save.sqlite").string()), std::string::npos) << shown;
+
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    play.Frames(150);  // saving is tried again every couple of seconds
+    EXPECT_EQ(notice(), "") << "the notice stays after the save took the changes";
+    EXPECT_FALSE(platform::Store::Current().HasUnsavedChanges());
+    EXPECT_EQ(platform::Store::Current().GetInt("Halvarin_SAVED_LEVEL"), 6);
 }
 
 // Needs no display and no GL, so it runs in the sanitizer build too.

@@ -125,7 +125,10 @@ const TextAtlas::Entry* TextAtlas::Get(const std::string& text) {
 
     int width = 0, height = TTF_FontHeight(m_font);
     for (SDL_Surface* p : parts) width += p->w, height = std::max(height, p->h);
-    width = std::min(width, m_size);
+    // Cut to what fits in the atlas beside its one-pixel margins: a wider upload is refused by GL and the
+    // line would not show at all.
+    width = std::min(width, m_size - 2);
+    height = std::min(height, m_size - 2);
     if (m_penX + width + 2 > m_size) m_penX = 0, m_penY += m_rowHeight + 2, m_rowHeight = 0;
     if (m_penY + height + 2 > m_size) Clear();
 
