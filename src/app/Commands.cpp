@@ -230,6 +230,10 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
             return kExitBadCommandLine;
         }
     }
+    if (window) {
+        out.flush();  // the results are printed before the last screen waits for the person
+        window->ShowUntilClosed(scene);
+    }
     return allFinished ? kExitOk : kExitRaceUnfinished;
 }
 

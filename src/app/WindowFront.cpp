@@ -301,6 +301,18 @@ void WindowFront::Play(Scene& scene) {
     LingerOnUnsaved(scene);
 }
 
+void WindowFront::ShowUntilClosed(Scene& scene) {
+    const bool counted = !m_options.screenshotPath.empty() || m_options.frames;
+    if (!counted) {
+        Runner runner(scene, m_step);
+        while (!m_stopped) {
+            runner.Step();
+            if (!AfterFrame(scene)) break;
+        }
+    }
+    LingerOnUnsaved(scene);
+}
+
 int WindowFront::Finish(std::ostream& out, std::ostream& err) {
     int code = 0;
     if (!m_options.screenshotPath.empty()) {

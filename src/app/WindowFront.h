@@ -36,6 +36,10 @@ public:
     bool AfterFrame(platform::Scene& scene);
     /// Plays the game by hand from the start menu until the window closes.
     void Play(platform::Scene& scene);
+    /// After the last race watched in the window: keeps the scene on show until the person closes the
+    /// window (a run of counted frames or a screenshot ends as before). The controls stay off, so what is
+    /// shown changes nothing of the save.
+    void ShowUntilClosed(platform::Scene& scene);
     /// From now on the pointer, keys and gamepad reach `scene` in AfterFrame (Play does this itself).
     void BeginHandPlay(platform::Scene& scene);
     /// Input to handle with the next poll as if it came from the window (tests drive the controls so).
