@@ -19,13 +19,16 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -334,6 +337,38 @@ TEST_F(WindowTest, EscapeClosesTheSettingsAndTheShop) {
         EXPECT_FALSE(screen->activeInHierarchy());
         EXPECT_FALSE(play.RaceStarted());
     }
+}
+
+TEST_F(WindowTest, WatchedRaceStaysOnShowUntilTheWindowCloses) {
+    const fs::path out = m_data / "out.txt";
+    const pid_t game = fork();
+    if (game == 0) {
+        setenv("DISPLAY", s_display.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        execl(STACKWOOD_GAME_BINARY, STACKWOOD_GAME_BINARY, "--data-dir", m_data.c_str(), "--autoplay",
+              "--json", "--level", "1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(game, 0);
+    auto printed = [&] {
+        std::ifstream in(out);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        return text;
+    };
+    // The race plays at the display's pace: wait for its line, then the window must still be open.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (printed().find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+           waitpid(game, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string line = printed();
+    EXPECT_NE(line.find("\"finished\":true"), std::string::npos) << line;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int status = 0;
+    EXPECT_EQ(waitpid(game, &status, WNOHANG), 0) << "the window closed by itself after the race";
+    kill(game, SIGTERM);
+    waitpid(game, &status, 0);
 }
 
 /// Pixels of the bottom strip where the notice of unsaved progress stands that are its deep red.
