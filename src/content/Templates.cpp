@@ -22,6 +22,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterBody.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/GhostOf.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/ui/WorldText.h"
@@ -314,6 +315,11 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
         manager.StairsN.emplace_back(&Mesh(visual, platform::MeshKind::Box, step.visual.size, {look}));
         Volume(visual, Box{Vec3(0), step.visual.size}, false);
         visual.SetActive(false);  // unbuilt steps are hidden and not solid
+        // A pale outline where the step will stand, drawn only while the step is not built.
+        static const auto ghostLook = Look("Step outline", Color{1, 1, 1, 0.22f}, "Transparent");
+        GameObject& ghost = Node(s, "StepOutline" + nr, &root.transform(), step.visual.center);
+        Mesh(ghost, platform::MeshKind::Box, step.visual.size, {ghostLook});
+        ghost.AddComponent<platform::GhostOf>().target = &visual;
         // The rails as seen on both sides of the step, from the stair's foot to above the step. What holds the
         // racers is one solid per side along the whole stair (below): a solid per step would cost every racer's
         // every step a test against each.

@@ -10,6 +10,8 @@
 
 #include "platform/core/Scene.h"
 #include "platform/input/Joystick.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/render/GhostOf.h"
 #include "platform/render/MeshRenderer.h"
 
 #include <memory>
@@ -154,5 +156,37 @@ TEST_F(RailTest, AnUnbuiltStepIsClosedUntilItIsBuilt) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, RacersOnAStair, ::testing::Values(-1.0f, 1.0f),
                          [](const auto& info) { return info.param < 0 ? "Left" : "Right"; });
+
+}  // namespace
+
+namespace {
+
+// Every stair template's unbuilt steps show a pale outline: one per step, standing exactly where the step
+// will be, drawn only (no collider, so nobody walks on what is not built) and tied to its step so the
+// renderer drops it once the step is built.
+TEST_F(RailTest, EveryStepHasADrawnOnlyOutline) {
+    for (size_t t = 0; t < Content().stairs.size(); ++t) {
+        SCOPED_TRACE(Content().stairs[t].name);
+        StairManager& stair =
+            Parts::Stair(scene, {{0, Content().maps[0].groundY, 12.0f * static_cast<float>(t)}, t, 0});
+        std::vector<const GameObject*> steps;
+        for (const auto& renderer : stair.StairsN) steps.push_back(&renderer->gameObject());
+        size_t outlines = 0;
+        for (const GameObject* child : stair.transform().children()) {
+            const auto* ghost = child->GetComponent<platform::GhostOf>();
+            if (!ghost) continue;
+            ++outlines;
+            const GameObject* step = ghost->target.Get();
+            ASSERT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << child->name;
+            EXPECT_FALSE(step->activeSelf()) << "a step stands before it is built";
+            EXPECT_TRUE(child->activeInHierarchy());
+            EXPECT_EQ(child->transform().position(), step->transform().position());
+            EXPECT_EQ(child->GetComponent<platform::BoxCollider>(), nullptr) << child->name;
+            ASSERT_NE(child->GetComponent<platform::MeshRenderer>(), nullptr);
+            EXPECT_LT(child->GetComponent<platform::MeshRenderer>()->material()->color().a, 0.5f);
+        }
+        EXPECT_EQ(outlines, steps.size());
+    }
+}
 
 }  // namespace

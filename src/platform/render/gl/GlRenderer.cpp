@@ -4,6 +4,7 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/CharacterBody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GhostOf.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
@@ -484,9 +485,13 @@ void GlRenderer::Gather(const Scene& scene) {
     m_canvases.clear();
     m_camera = nullptr;
     Camera* firstCamera = nullptr;
+    std::vector<const GameObject*> ghostsHidden;
     for (Component* c : scene.FindObjectsOfType<Component>()) {
         const std::type_info& type = typeid(*c);
-        if (type == typeid(MeshRenderer))
+        if (type == typeid(GhostOf)) {
+            const GameObject* target = static_cast<GhostOf*>(c)->target.Get();
+            if (target && target->activeInHierarchy()) ghostsHidden.push_back(&c->gameObject());
+        } else if (type == typeid(MeshRenderer))
             m_meshRenderers.push_back(static_cast<MeshRenderer*>(c));
         else if (type == typeid(ParticleSystem))
             m_particles.push_back(static_cast<ParticleSystem*>(c));
@@ -502,6 +507,13 @@ void GlRenderer::Gather(const Scene& scene) {
         }
     }
     if (!m_camera) m_camera = firstCamera;
+    // An outline whose object stands is not drawn.
+    if (!ghostsHidden.empty()) {
+        std::sort(ghostsHidden.begin(), ghostsHidden.end());
+        std::erase_if(m_meshRenderers, [&](const MeshRenderer* r) {
+            return std::binary_search(ghostsHidden.begin(), ghostsHidden.end(), &r->gameObject());
+        });
+    }
 }
 
 void GlRenderer::Capture(const Scene& scene) {
