@@ -303,6 +303,14 @@ GameObject& BuildTree(Scene& s, const TreeKindDef& kind, const SharedAssets::Tre
     return root;
 }
 
+/// A racer's head in its colour, drawn only: on top of the body and a little forward, clear of the log stack
+/// carried on the back.
+void RacerHead(Scene& s, GameObject& root, const BodyDef& body, const std::shared_ptr<platform::Material>& look) {
+    const float radius = body.radius * 0.72f;
+    GameObject& head = Node(s, "Head", &root.transform(), Vec3(0, body.height + radius * 0.55f, body.radius * 0.25f));
+    Mesh(head, platform::MeshKind::Sphere, Vec3(radius * 2), {look});
+}
+
 GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platform::Material>& look) {
     GameObject& root = s.CreateObject("Stair " + d.name);
     auto& holder = root.AddComponent<StairHolder>();
@@ -448,6 +456,7 @@ GameObject& BuildEnemy(Scene& s, const Content& c, const RacerDef& d, const Shar
     GameObject& body = Node(s, "Body", &root.transform(), Vec3(0, c.body.height * 0.5f, 0));
     Mesh(body, platform::MeshKind::Capsule, Vec3(c.body.radius * 2, c.body.height, c.body.radius * 2),
          {en.DefPlayerMat});
+    RacerHead(s, root, c.body, en.DefPlayerMat);
 
     GameObject& contact = Node(s, "Contact", &root.transform());
     contact.tag = Enemy::EnemyCol;
@@ -582,6 +591,7 @@ GameObject& BuildPlayer(Scene& s, const Content& c, const SharedAssets& assets) 
     GameObject& body = Node(s, "Body", &root.transform(), Vec3(0, c.body.height * 0.5f, 0));
     Mesh(body, platform::MeshKind::Capsule, Vec3(c.body.radius * 2, c.body.height, c.body.radius * 2),
          {pl.DefPlayerMat});
+    RacerHead(s, root, c.body, pl.DefPlayerMat);
 
     GameObject& contact = Node(s, "Contact", &root.transform());
     contact.tag = "PlCol";

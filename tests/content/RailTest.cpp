@@ -190,3 +190,42 @@ TEST_F(RailTest, EveryStepHasADrawnOnlyOutline) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The head of a racer: in the racer's own colour, drawn only, and clear of every slot of the log stack on
+/// its back (each slot taken as a ball around its log, whichever way the log lies).
+void ExpectHeadClearOfTheStack(const GameObject& racer, const std::shared_ptr<platform::Material>& colour,
+                               const std::vector<platform::Ref<GameObject>>& slots) {
+    const GameObject* head = nullptr;
+    for (const GameObject* child : racer.transform().children())
+        if (child->name == "Head") head = child;
+    ASSERT_NE(head, nullptr) << racer.name;
+    const auto* mesh = head->GetComponent<platform::MeshRenderer>();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->material(), colour) << "the head is not in the racer's colour";
+    EXPECT_EQ(head->GetComponent<platform::BoxCollider>(), nullptr);
+    const Vec3 centre = head->transform().position();
+    const float radius = mesh->size.x * 0.5f;
+    EXPECT_GT(centre.y, racer.transform().position().y + 0.9f) << "the head is not on top of the body";
+    for (const auto& slot : slots) {
+        const auto* log = slot->GetComponent<platform::MeshRenderer>();
+        ASSERT_NE(log, nullptr);
+        const float reach = std::max({log->size.x, log->size.y, log->size.z}) * 0.5f;
+        const Vec3 d = slot->transform().position() - centre;
+        EXPECT_GT(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), radius + reach) << slot->name;
+    }
+}
+
+TEST_F(RailTest, EveryRacerHasAHeadClearOfItsStack) {
+    for (size_t k = 0; k < Content().enemies.size(); ++k) {
+        SCOPED_TRACE(Content().enemies[k].name);
+        Enemy& en = Parts::Racer(scene, {"Other", Vec3(2.0f * static_cast<float>(k), 0, 0), k});
+        ExpectHeadClearOfTheStack(en.gameObject(), en.DefPlayerMat, en.TreeLogs);
+    }
+    SCOPED_TRACE("player");
+    Player& pl = Parts::ThePlayer(scene, {Vec3(-3, 0, 0)});
+    ExpectHeadClearOfTheStack(pl.gameObject(), pl.DefPlayerMat, pl.TreeLogs);
+}
+
+}  // namespace
