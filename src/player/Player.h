@@ -1,6 +1,6 @@
 #pragma once
-#include "player/Footing.h"
-#include "player/RunStats.h"
+#include "flow/Footing.h"
+#include "flow/RunStats.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
