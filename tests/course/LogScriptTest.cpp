@@ -1,6 +1,6 @@
 // Log pieces, log holders and coins, on the course classes alone: the slot a piece aims at, the
 // flight, the contact pickup and the coin pickup.
-#include "CourseFixture.h"
+#include "CourseSceneFixture.h"
 
 namespace coursetest {
 namespace {
