@@ -42,55 +42,55 @@ void CheckLevels(const Content& c) {
         Fail("stairs.json", "stairs", "holds " + std::to_string(c.stairs.size()) +
                                           " templates; the generator needs at least 4");
     for (size_t i = 0; i < c.levels.size(); ++i) {
-        const LevelRow& r = c.levels[i];
+        const Halvarin::LevelConfig& r = c.levels[i];
         const std::string at = Idx("rows", i);
         auto bad = [&](const std::string& field, long long value, const std::string& limit) {
             Fail(f, at + "." + field, "value " + std::to_string(value) + " breaks the limit " + limit);
         };
-        if (r.minLevel >= r.maxLevel)
-            bad("maxLevel", r.maxLevel, "maxLevel > minLevel (" + std::to_string(r.minLevel) + "); the row covers no level");
-        if (r.mapNr < 0 || r.mapNr >= static_cast<int>(c.maps.size()))
-            bad("mapNr", r.mapNr, "0 <= mapNr < number of maps (" + std::to_string(c.maps.size()) + ")");
-        if (r.maxFloor2MapNr < 0 || r.maxFloor2MapNr >= static_cast<int>(c.floor2.size()))
-            bad("maxFloor2MapNr", r.maxFloor2MapNr,
+        if (r.MinLevel() >= r.MaxLevel())
+            bad("maxLevel", r.MaxLevel(), "maxLevel > minLevel (" + std::to_string(r.MinLevel()) + "); the row covers no level");
+        if (r.MapNr() < 0 || r.MapNr() >= static_cast<int>(c.maps.size()))
+            bad("mapNr", r.MapNr(), "0 <= mapNr < number of maps (" + std::to_string(c.maps.size()) + ")");
+        if (r.MaxFloor2MapNr() < 0 || r.MaxFloor2MapNr() >= static_cast<int>(c.floor2.size()))
+            bad("maxFloor2MapNr", r.MaxFloor2MapNr(),
                 "0 <= maxFloor2MapNr < number of floor-2 layouts (" + std::to_string(c.floor2.size()) + ")");
-        if (r.thirdFloor && (r.maxFloor3MapNr < 0 || r.maxFloor3MapNr >= static_cast<int>(c.floor3.size())))
-            bad("maxFloor3MapNr", r.maxFloor3MapNr,
+        if (r.ThirdFloor() && (r.MaxFloor3MapNr() < 0 || r.MaxFloor3MapNr() >= static_cast<int>(c.floor3.size())))
+            bad("maxFloor3MapNr", r.MaxFloor3MapNr(),
                 "0 <= maxFloor3MapNr < number of floor-3 layouts (" + std::to_string(c.floor3.size()) + ")");
-        if (r.maxStairNr < 3) bad("maxStairNr", r.maxStairNr, "maxStairNr >= 3");
-        if (r.maxStairNr > static_cast<int>(c.stairs.size()))
-            bad("maxStairNr", r.maxStairNr,
+        if (r.MaxStairNr() < 3) bad("maxStairNr", r.MaxStairNr(), "maxStairNr >= 3");
+        if (r.MaxStairNr() > static_cast<int>(c.stairs.size()))
+            bad("maxStairNr", r.MaxStairNr(),
                 "maxStairNr <= number of stair templates (" + std::to_string(c.stairs.size()) + ")");
-        if (r.enemyAmount < 3) bad("enemyAmount", r.enemyAmount, "enemyAmount >= 3");
-        if (r.enemyAmount > LevelGenerator::kNameCount)
-            bad("enemyAmount", r.enemyAmount,
+        if (r.EnemyAmount() < 3) bad("enemyAmount", r.EnemyAmount(), "enemyAmount >= 3");
+        if (r.EnemyAmount() > LevelGenerator::kNameCount)
+            bad("enemyAmount", r.EnemyAmount(),
                 "enemyAmount <= " + std::to_string(LevelGenerator::kNameCount) + " (the name pool)");
-        if (r.maxStairNr > r.enemyAmount)
-            bad("maxStairNr", r.maxStairNr, "maxStairNr <= enemyAmount (" + std::to_string(r.enemyAmount) + ")");
-        if (r.enemyAmount > static_cast<int>(c.enemies.size()))
-            bad("enemyAmount", r.enemyAmount,
+        if (r.MaxStairNr() > r.EnemyAmount())
+            bad("maxStairNr", r.MaxStairNr(), "maxStairNr <= enemyAmount (" + std::to_string(r.EnemyAmount()) + ")");
+        if (r.EnemyAmount() > static_cast<int>(c.enemies.size()))
+            bad("enemyAmount", r.EnemyAmount(),
                 "enemyAmount <= number of AI racer templates (" + std::to_string(c.enemies.size()) + ")");
-        if (r.maxLogEnemy < 3 || r.maxLogEnemy > 20)
-            bad("maxLogEnemy", r.maxLogEnemy, "3 <= maxLogEnemy <= 20 (an AI racer carries at most 21 logs)");
-        const MapDef& map = c.maps[r.mapNr];
-        if (r.enemyAmount > static_cast<int>(map.enemies.size()))
-            bad("enemyAmount", r.enemyAmount,
-                "enemyAmount <= spawn points of map " + std::to_string(r.mapNr) + " (" +
+        if (r.MaxLogEnemy() < 3 || r.MaxLogEnemy() > 20)
+            bad("maxLogEnemy", r.MaxLogEnemy(), "3 <= maxLogEnemy <= 20 (an AI racer carries at most 21 logs)");
+        const MapDef& map = c.maps[r.MapNr()];
+        if (r.EnemyAmount() > static_cast<int>(map.enemies.size()))
+            bad("enemyAmount", r.EnemyAmount(),
+                "enemyAmount <= spawn points of map " + std::to_string(r.MapNr()) + " (" +
                     std::to_string(map.enemies.size()) + ")");
         if (map.stairs.size() < 3)
-            Fail("maps.json", Idx("maps", r.mapNr) + ".stairs",
+            Fail("maps.json", Idx("maps", r.MapNr()) + ".stairs",
                  "holds " + std::to_string(map.stairs.size()) + " stairs; levels.json " + at +
                      " has 3 or more AI racers, which need at least 3");
-        if (c.floor2[r.maxFloor2MapNr].stairs.empty())
-            Fail("floors.json", Idx("floor2", r.maxFloor2MapNr) + ".stairs",
+        if (c.floor2[r.MaxFloor2MapNr()].stairs.empty())
+            Fail("floors.json", Idx("floor2", r.MaxFloor2MapNr()) + ".stairs",
                  "must hold at least one stair point (used by levels.json " + at + ")");
-        if (r.thirdFloor && c.floor3[r.maxFloor3MapNr].stairs.empty())
-            Fail("floors.json", Idx("floor3", r.maxFloor3MapNr) + ".stairs",
+        if (r.ThirdFloor() && c.floor3[r.MaxFloor3MapNr()].stairs.empty())
+            Fail("floors.json", Idx("floor3", r.MaxFloor3MapNr()) + ".stairs",
                  "must hold at least one stair point (used by levels.json " + at + ")");
     }
     // Every level from 0 up, without a gap.
     std::vector<std::pair<int64_t, int64_t>> ranges;
-    for (const LevelRow& r : c.levels) ranges.emplace_back(r.minLevel, r.maxLevel);
+    for (const Halvarin::LevelConfig& r : c.levels) ranges.emplace_back(r.MinLevel(), r.MaxLevel());
     std::sort(ranges.begin(), ranges.end());
     int64_t covered = 0;  // every level below this is covered
     for (auto [lo, hi] : ranges) {
@@ -444,8 +444,8 @@ void CheckUpperFloor(const Content& c, const StairDef& below, const std::string&
 
 void CheckCourses(const Content& c) {
     std::set<Course> courses;
-    for (const LevelRow& r : c.levels)
-        courses.insert({r.mapNr, r.maxFloor2MapNr, r.thirdFloor ? r.maxFloor3MapNr : -1, r.thirdFloor, r.maxStairNr});
+    for (const Halvarin::LevelConfig& r : c.levels)
+        courses.insert({r.MapNr(), r.MaxFloor2MapNr(), r.ThirdFloor() ? r.MaxFloor3MapNr() : -1, r.ThirdFloor(), r.MaxStairNr()});
     const float minZ = std::max(-2.0f, c.player.minMovZ);
     for (const Course& co : courses) {
         const MapDef& map = c.maps[co.map];

@@ -61,7 +61,6 @@ struct SceneKit {
     std::shared_ptr<const Content> content;
     std::shared_ptr<const SharedAssets> assets;
     GameTemplates templates;
-    std::vector<Halvarin::LevelConfig> levels;
     std::vector<Halvarin::BackgroundLevelConfig> backdrops;
     platform::AudioClip win, lost, coin, click, rewarded;
 };
@@ -71,23 +70,6 @@ std::shared_ptr<const SceneKit> MakeKit(std::shared_ptr<const Content> content) 
     kit->content = content;
     kit->assets = MakeAssets(*content);
     kit->templates = MakeTemplates(content, kit->assets);
-    for (const LevelRow& r : content->levels) {
-        Halvarin::LevelConfig::Def d;
-        d.season = r.season;
-        d.seasonCol = r.seasonCol;
-        d.seasonColS = r.seasonColS;
-        d.minLevel = r.minLevel;
-        d.maxLevel = r.maxLevel;
-        d.mapNr = r.mapNr;
-        d.maxFloor2MapNr = r.maxFloor2MapNr;
-        d.maxFloor3MapNr = r.maxFloor3MapNr;
-        d.thirdFloor = r.thirdFloor;
-        d.maxStairNr = r.maxStairNr;
-        d.setWaterDown = r.setWaterDown;
-        d.enemyAmount = r.enemyAmount;
-        d.maxLogEnemy = r.maxLogEnemy;
-        kit->levels.emplace_back(d);
-    }
     for (const BackdropRow& r : content->backdrops) {
         std::vector<Halvarin::BackgroundColor> sets;
         for (const BackdropSet& b : r.colors) sets.emplace_back(b.top, b.mid, b.bot);
@@ -369,7 +351,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     gen->Enemies = kit.templates.enemies;
     gen->stairs = kit.templates.stairs;
     gen->WinnerPodium = kit.templates.podium;
-    gen->listLevelConfig = kit.levels;
+    gen->listLevelConfig = kit.content->levels;
 }
 
 // The kit of the content last registered, kept for the process: a run that plays every race on a fresh scene
