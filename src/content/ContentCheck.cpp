@@ -1,7 +1,7 @@
 #include "content/ContentCheck.h"
 
 #include "content/ContentError.h"
-#include "content/Templates.h"
+#include "content/RacerTemplates.h"
 #include "level/LevelGenerator.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "content/MomentController.h"
 #include "content/ScreensBuilder.h"
 #include "content/ScreensReader.h"
-#include "content/Templates.h"
+#include "content/RacerTemplates.h"
 
 #include "analytics/Analytics.h"
 #include "analytics/AttributionStarter.h"
