@@ -105,9 +105,9 @@ void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     out << ", score " << j["score"].get<int>() << ", saved level now " << j["saved_level"].get<int>() << '\n';
 }
 
-RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, const RaceSetup& setup) {
+RaceResult RaceOnFreshScene(const std::shared_ptr<const content::Content>& content, const RaceSetup& setup) {
     Scene scene;
-    content::RegisterGameScene(scene, std::move(content));
+    content::RegisterGameScene(scene, content);
     scene.LoadScene(content::kGameScene);
     RaceResult r = PlayRace(scene, setup);
     ClaimCoins(scene, setup, r);
@@ -117,7 +117,7 @@ RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, con
 // A race of 600 s at 50 physics steps a second changes the stick at most 30000 times: about 1.5 MB of lines.
 constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
 
-int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
+int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& content, std::ostream& out,
              std::ostream& err) {
     RaceSetup setup;
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;

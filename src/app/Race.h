@@ -31,6 +31,7 @@ struct RaceSetup {
     InputScript* record = nullptr;        // write the input of the race here
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): the JSON value's move is noexcept; clang-tidy 14 flags it anyway
 struct RaceResult {
     nlohmann::ordered_json json;
     bool started = false;  // the start tap came

@@ -409,6 +409,7 @@ struct Course {
     int map, floor2, floor3;
     bool third;
     int stairLimit;  // the row's maxStairNr
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=> as a literal 0
     auto operator<=>(const Course&) const = default;
 };
 

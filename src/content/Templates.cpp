@@ -37,8 +37,8 @@ std::shared_ptr<const SharedAssets> MakeAssets(const Content& c) {
     return a;
 }
 
-GameTemplates MakeTemplates(std::shared_ptr<const Content> content,
-                            std::shared_ptr<const SharedAssets> assets) {
+GameTemplates MakeTemplates(const std::shared_ptr<const Content>& content,
+                            const std::shared_ptr<const SharedAssets>& assets) {
     GameTemplates t;
     const Content& c = *content;
     for (size_t k = 0; k < c.trees.size(); ++k)

@@ -40,7 +40,7 @@ struct GameTemplates {
 /// Builds the shared assets once per content.
 std::shared_ptr<const SharedAssets> MakeAssets(const Content& content);
 /// The templates; they keep `content` and `assets` alive.
-GameTemplates MakeTemplates(std::shared_ptr<const Content> content,
-                            std::shared_ptr<const SharedAssets> assets);
+GameTemplates MakeTemplates(const std::shared_ptr<const Content>& content,
+                            const std::shared_ptr<const SharedAssets>& assets);
 
 }  // namespace content

@@ -85,8 +85,8 @@ struct RecoverCallback : btCollisionWorld::ContactResultCallback {
 }  // namespace
 
 void PhysicsWorld::Impl::StepRacers(float dt) {
-    for (size_t i = 0; i < bodies.size(); ++i)
-        if (bodies[i]->kind == BodyKind::Character) StepRacer(*bodies[i], dt);
+    for (const auto& owned : bodies)
+        if (owned->kind == BodyKind::Character) StepRacer(*owned, dt);
 }
 
 void PhysicsWorld::Impl::StepRacer(BodyRecord& b, float dt) {
