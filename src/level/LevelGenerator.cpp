@@ -25,7 +25,8 @@ namespace {
 
 const platform::Quat kNoRotation{1, 0, 0, 0};
 
-// The AI racers' display names, in their fixed order.
+// The AI racers' display names, in their fixed order, one a line.
+// clang-format off
 const char* const kNames[LevelGenerator::kNameCount] = {
     "Alvek",
     "Brisa",
@@ -130,6 +131,7 @@ const char* const kNames[LevelGenerator::kNameCount] = {
     "Lu-Mira",
     "Sunniva"
 };
+// clang-format on
 
 }  // namespace
 

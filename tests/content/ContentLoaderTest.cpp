@@ -72,6 +72,8 @@ TEST_P(BrokenContentTest, IsRefusedWithOneLineNamingFileFieldAndLimit) {
     }
 }
 
+// One case a line: the table reads down its columns.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Limits, BrokenContentTest,
     ::testing::Values(
@@ -137,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"AxeHeadNotAMesh", "shop.json", "/slots/1/head", "Hammer", "slots[1].head", "not one of Box"},
         BrokenCase{"TwoSkinsLookAlike", "shop.json", "/slots/5/color", json::array({0.6, 0.6, 0.62, 1}), "slots[5].color", "looks like slots[0]"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ContentLoaderTest, ServiceOutsideTheRegistryIsRefused) {
     ContentCopy copy;
