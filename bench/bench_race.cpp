@@ -160,12 +160,17 @@ btTransform Pose(const PhysicsWorld::Shape& s) {
 /// A plain Bullet world with the race's shapes: static solids and triggers as static objects, the volumes
 /// of moving bodies and the racers' capsules as kinematic objects; triggers take no contact response. Each
 /// step puts what the race added, removed or moved in place, then steps the world once as the game does.
-/// With Bullet's own filtering a kinematic object meets nothing static or kinematic, so the step is the
-/// floor under any world holding these shapes; `meetAll` lets moving shapes meet everything, so Bullet also
-/// works out their contacts with solids and triggers.
+/// What meets what:
+///   kBulletDefault  Bullet's own filtering, where nothing static or kinematic meets: the floor under any
+///                   world holding these shapes;
+///   kVolumePairs    the volumes of moving bodies meet every volume, as the game's trigger pairs do (Bullet
+///                   works out their contacts where the game tests box overlap); racer capsules meet nothing;
+///   kEverything     every moving shape, racer capsules too, meets everything.
+enum Meeting { kBulletDefault, kVolumePairs, kEverything };
+
 class BareWorld {
 public:
-    BareWorld(const RecordedRace& race, bool meetAll) : m_meetAll(meetAll) {
+    BareWorld(const RecordedRace& race, Meeting meeting) : m_meeting(meeting) {
         m_dynamics.setForceUpdateAllAabbs(false);
         m_dynamics.setGravity(btVector3(0, -9.81f, 0));
         m_broadphase.setVelocityPrediction(0.5f);
@@ -229,6 +234,7 @@ private:
         std::unique_ptr<btCollisionObject> object;
         bool moving = false;
         bool inWorld = false;
+        int group = 0, mask = 0;  // broadphase filter
     };
     struct Op {
         enum Kind { Add, Remove, Move } kind;
@@ -257,6 +263,24 @@ private:
             flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         slot.object->setCollisionFlags(flags);
         if (slot.moving) slot.object->setActivationState(DISABLE_DEACTIVATION);
+        using Proxy = btBroadphaseProxy;
+        // Bullet's default for static and kinematic objects: they meet only dynamic ones.
+        slot.group = Proxy::StaticFilter;
+        slot.mask = Proxy::AllFilter ^ Proxy::StaticFilter;
+        if (m_meeting == kEverything && slot.moving) {
+            slot.group = Proxy::KinematicFilter;
+            slot.mask = Proxy::AllFilter;
+        } else if (m_meeting == kVolumePairs) {
+            if (s.kind == Kind::Racer) {
+                slot.group = Proxy::CharacterFilter;
+                slot.mask = 0;
+            } else if (slot.moving) {
+                slot.group = Proxy::KinematicFilter;
+                slot.mask = Proxy::AllFilter;
+            } else {
+                slot.mask = Proxy::KinematicFilter;
+            }
+        }
         m_slots.push_back(std::move(slot));
         return it->second;
     }
@@ -269,13 +293,7 @@ private:
                 case Op::Add:
                     o->setWorldTransform(op.pose);
                     o->setInterpolationWorldTransform(op.pose);
-                    if (slot.moving && m_meetAll)
-                        m_dynamics.addCollisionObject(o, btBroadphaseProxy::KinematicFilter,
-                                                      btBroadphaseProxy::AllFilter);
-                    else
-                        m_dynamics.addCollisionObject(
-                            o, btBroadphaseProxy::StaticFilter,
-                            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+                    m_dynamics.addCollisionObject(o, slot.group, slot.mask);
                     slot.inWorld = true;
                     break;
                 case Op::Remove:
@@ -292,7 +310,7 @@ private:
         }
     }
 
-    bool m_meetAll;
+    Meeting m_meeting;
     btDefaultCollisionConfiguration m_config;
     btCollisionDispatcher m_dispatcher{&m_config};
     btDbvtBroadphase m_broadphase;
@@ -305,7 +323,7 @@ private:
     size_t m_next = 0;
 };
 
-/// One step of the bare Bullet world replaying the recorded race; with argument 1 moving shapes meet all.
+/// One step of the bare Bullet world replaying the recorded race; the argument says what meets what.
 void BareWorldStep(benchmark::State& state) {
     const RecordedRace& race = Recording();
     if (!race.ok) {
@@ -313,7 +331,7 @@ void BareWorldStep(benchmark::State& state) {
         state.SkipWithError(("broken race while recording: " + race.problem).c_str());
         return;
     }
-    BareWorld world(race, state.range(0) != 0);
+    BareWorld world(race, static_cast<Meeting>(state.range(0)));
     int64_t touching = 0;
     size_t steps = 0;
     for (auto _ : state) {
@@ -329,7 +347,11 @@ void BareWorldStep(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(touching), benchmark::Counter::kAvgIterations);
     state.counters["shapes"] = static_cast<double>(race.start.size());
 }
-BENCHMARK(BareWorldStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareWorldStep)
+    ->Arg(kBulletDefault)
+    ->Arg(kVolumePairs)
+    ->Arg(kEverything)
+    ->Unit(benchmark::kMicrosecond);
 
 /// Whole headless races from the start tap to the game over; reports game seconds per wall second.
 void HeadlessRaceSpeed(benchmark::State& state) {
@@ -376,7 +398,7 @@ public:
     void PrintRatio() const {
         auto race = m_time.find("FullRaceStep");
         if (race == m_time.end()) return;
-        for (const char* bare : {"BareWorldStep/0", "BareWorldStep/1"}) {
+        for (const char* bare : {"BareWorldStep/0", "BareWorldStep/1", "BareWorldStep/2"}) {
             auto it = m_time.find(bare);
             if (it == m_time.end() || it->second <= 0) continue;
             bool medians = m_median.count("FullRaceStep") && m_median.count(bare);

@@ -26,8 +26,8 @@ constexpr int32_t kTopLog = 20;      // the highest CollectedAm: a racer carries
 constexpr int32_t kDropPieces = 20;  // a spill shows at most 20 loose pieces
 constexpr float kArrival = 0.06f;
 constexpr float kReach = 0.6f;  // a target held back from by a solid this close counts as reached
-constexpr float kStairLane =
-    0.3f;  // sideways from a stair's middle, with two racers' bodies fitting side by side
+// Sideways from a stair's middle: two racers' bodies fit side by side between its rails.
+constexpr float kStairLane = 0.3f;
 
 float Flat(const Vec3& v) {
     return glm::length(Vec3(v.x, 0, v.z));

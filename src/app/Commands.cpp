@@ -2,6 +2,7 @@
 
 #include "app/DumpUi.h"
 #include "app/InputScript.h"
+#include "app/LevelSweep.h"
 #include "app/Race.h"
 #include "app/Runner.h"
 #include "content/DumpCourse.h"
@@ -105,6 +106,7 @@ void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     out << ", score " << j["score"].get<int>() << ", saved level now " << j["saved_level"].get<int>() << '\n';
 }
 
+/// One race on a fresh load of the game scene, its coins claimed as a player would.
 RaceResult RaceOnFreshScene(const std::shared_ptr<const content::Content>& content, const RaceSetup& setup) {
     Scene scene;
     content::RegisterGameScene(scene, content);
@@ -159,40 +161,19 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
     }
 
     if (o.levels) {
-        ScratchSave scratch;
-        Store& store = Store::Current();
-        std::vector<double> times;
-        int playerWins = 0, aiWins = 0, unfinished = 0, races = 0;
-        for (int64_t level = o.levels->first; level <= o.levels->second; ++level) {
-            store.SetInt(GameManager::SAVED_LEVEL, static_cast<int>(level));
-            Scene scene;
-            content::RegisterGameScene(scene, content);
-            scene.LoadScene(content::kGameScene);
-            RaceResult r = PlayRace(scene, setup);
-            ClaimCoins(scene, setup, r);
-            PrintRace(r, o.json, out);
-            ++races;
-            if (!r.finished)
-                ++unfinished;
-            else if (r.won)
-                ++playerWins;
-            else
-                ++aiWins;
-            if (r.finished) times.push_back(r.time);
-        }
-        std::sort(times.begin(), times.end());
-        double median = 0;
-        if (!times.empty())
-            median = times.size() % 2 ? times[times.size() / 2]
-                                      : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-        nlohmann::ordered_json summary = {{"races", races},
-                                          {"player_wins", playerWins},
-                                          {"ai_wins", aiWins},
-                                          {"unfinished", unfinished},
-                                          {"time_s_median", RoundSeconds(median)},
-                                          {"time_s_max", times.empty() ? 0.0 : RoundSeconds(times.back())}};
-        out << summary.dump() << '\n';
-        return unfinished ? kExitRaceUnfinished : kExitOk;
+        // Each race plays on its own copy of the save as it was before the sweep: a race then depends on its
+        // level alone, whichever worker plays it and whatever was played before it.
+        ScratchSave sweepSave;
+        auto play = [&](int level) {
+            ScratchSave raceSave;
+            Store::Current().SetInt(GameManager::SAVED_LEVEL, level);
+            RaceResult r = RaceOnFreshScene(content, setup);
+            std::ostringstream text;
+            PrintRace(r, o.json, text);
+            return SweptRace{r.finished, r.won, r.time, text.str()};
+        };
+        LevelSweep sweep(o.levels->first, o.levels->second, o.jobs.value_or(LevelSweep::DefaultJobs()));
+        return sweep.Run(play, out, err);
     }
 
     Store& store = Store::Current();

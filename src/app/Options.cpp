@@ -58,6 +58,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_option("--races", o.races, "With --autoplay: K consecutive runs of one game from the saved level")
         ->check(CLI::Range(1, 1000000))
         ->type_name("K");
+    cli.add_option("--jobs", o.jobs,
+                   "With --levels: play the levels in N worker processes (default: one per core)")
+        ->check(CLI::Range(1, 1024))
+        ->type_name("N");
     cli.add_option("--level", o.level, "Store N as the saved level before the first run (1 or more)")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()))
         ->type_name("N");
@@ -78,6 +82,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.get_option("--replay")->excludes("--record")->excludes("--levels")->excludes("--races");
     cli.get_option("--levels")->excludes("--races")->excludes("--record");
     cli.get_option("--races")->excludes("--record");
+    cli.get_option("--jobs")->needs("--levels");
 
     ParseResult r;
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes the arguments back to front

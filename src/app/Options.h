@@ -18,6 +18,7 @@ struct Options {
     std::string replayPath;
     std::optional<std::pair<int, int>> levels;  // --levels A-B
     std::optional<int> races;                   // --races K
+    std::optional<int> jobs;                    // --jobs N: worker processes of --levels; none: one per core
     std::optional<int> level;                   // stored as the saved level before the first run
     std::string dataDir;                        // empty: the user's data folder
     std::string contentDir;                     // empty: the content folder of the build

@@ -26,6 +26,17 @@ struct Block {
     Color color;
 };
 
+/// The designed difficulty of a range of levels: where the autopilot's share of won races and the median race
+/// time should fall. Read by the balance sweep and its test; the game itself never looks at it.
+struct BalanceBand {
+    int32_t minLevel = 1;  // first level of the band (included)
+    int32_t maxLevel = 2;  // end of the band (excluded)
+    float minWinRate = 0;  // share of races the player wins, 0..1
+    float maxWinRate = 1;
+    float minMedianSeconds = 0;  // median race time in game seconds, start tap to finish
+    float maxMedianSeconds = 0;
+};
+
 struct BackdropSet {
     Color top{1, 1, 1, 1};
     Color mid{1, 1, 1, 1};
@@ -172,6 +183,7 @@ struct ShopDef {
 struct Content {
     std::string dir;
     std::vector<Halvarin::LevelConfig> levels;  // the difficulty rows, as the level generator reads them
+    std::vector<BalanceBand> bands;
     std::vector<BackdropRow> backdrops;
     std::vector<MapDef> maps;
     std::vector<FloorDef> floor2;

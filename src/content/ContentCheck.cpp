@@ -102,6 +102,47 @@ void CheckLevels(const Content& c) {
     }
 }
 
+/// The designed curve: bands in level order from level 1, without a gap or an overlap, each with a target a
+/// sweep can meet.
+void CheckBands(const Content& c) {
+    const std::string f = "balance.json";
+    if (c.bands.empty()) Fail(f, "bands", "must hold at least one band");
+    int64_t next = 1;  // the level the next band must start at
+    for (size_t i = 0; i < c.bands.size(); ++i) {
+        const BalanceBand& b = c.bands[i];
+        const std::string at = Idx("bands", i);
+        if (b.minLevel != next)
+            Fail(f, at + ".minLevel",
+                 "value " + std::to_string(b.minLevel) +
+                     " breaks the limit minLevel = " + std::to_string(next) +
+                     (i == 0 ? " (the curve starts at level 1)"
+                             : " (the end of the band before; no gap, no overlap)"));
+        if (b.maxLevel <= b.minLevel)
+            Fail(f, at + ".maxLevel",
+                 "value " + std::to_string(b.maxLevel) + " breaks the limit maxLevel > minLevel (" +
+                     std::to_string(b.minLevel) + "); the band covers no level");
+        next = b.maxLevel;
+        auto rate = [&](const char* field, float v) {
+            if (!(v >= 0 && v <= 1))
+                Fail(f, at + "." + field, "value " + Num(v) + " breaks the limit 0 <= " + field + " <= 1");
+        };
+        rate("minWinRate", b.minWinRate);
+        rate("maxWinRate", b.maxWinRate);
+        if (b.minWinRate > b.maxWinRate)
+            Fail(f, at + ".maxWinRate",
+                 "value " + Num(b.maxWinRate) + " breaks the limit maxWinRate >= minWinRate (" +
+                     Num(b.minWinRate) + ")");
+        if (!(b.minMedianSeconds > 0 && std::isfinite(b.minMedianSeconds)))
+            Fail(f, at + ".minMedianSeconds",
+                 "value " + Num(b.minMedianSeconds) + " breaks the limit minMedianSeconds > 0");
+        if (!(b.maxMedianSeconds >= b.minMedianSeconds && std::isfinite(b.maxMedianSeconds)))
+            Fail(f, at + ".maxMedianSeconds",
+                 "value " + Num(b.maxMedianSeconds) +
+                     " breaks the limit maxMedianSeconds >= minMedianSeconds (" + Num(b.minMedianSeconds) +
+                     ")");
+    }
+}
+
 void CheckBackdrops(const Content& c) {
     for (size_t i = 0; i < c.backdrops.size(); ++i) {
         const BackdropRow& r = c.backdrops[i];
@@ -724,6 +765,7 @@ void CheckContent(const Content& c) {
     CheckFloors(c, c.floor3, "floor3");
     CheckStairs(c);
     CheckLevels(c);
+    CheckBands(c);
     CheckBackdrops(c);
     CheckCourses(c);
     CheckSpawns(c);

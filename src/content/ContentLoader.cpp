@@ -31,6 +31,19 @@ Halvarin::LevelConfig ReadLevelRow(const Reader& r) {
     return Halvarin::LevelConfig(row);
 }
 
+BalanceBand ReadBalanceBand(const Reader& r) {
+    r.ExpectKeys(
+        {"minLevel", "maxLevel", "minWinRate", "maxWinRate", "minMedianSeconds", "maxMedianSeconds"});
+    BalanceBand b;
+    b.minLevel = r.Int("minLevel");
+    b.maxLevel = r.Int("maxLevel");
+    b.minWinRate = r.Float("minWinRate");
+    b.maxWinRate = r.Float("maxWinRate");
+    b.minMedianSeconds = r.Float("minMedianSeconds");
+    b.maxMedianSeconds = r.Float("maxMedianSeconds");
+    return b;
+}
+
 BackdropRow ReadBackdropRow(const Reader& r) {
     r.ExpectKeys({"minLevel", "maxLevel", "colors"});
     BackdropRow row;
@@ -196,6 +209,7 @@ Content LoadAll(const std::string& dir, const Parsed& parsed) {
     Content c;
     c.dir = dir;
     c.levels = ReadListFile<Halvarin::LevelConfig>(dir, parsed, "levels.json", "rows", ReadLevelRow);
+    c.bands = ReadListFile<BalanceBand>(dir, parsed, "balance.json", "bands", ReadBalanceBand);
     c.backdrops = ReadListFile<BackdropRow>(dir, parsed, "backdrops.json", "rows", ReadBackdropRow);
     c.maps = ReadListFile<MapDef>(dir, parsed, "maps.json", "maps", ReadMap);
     {

@@ -18,6 +18,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/ParticleSystem.h"
 
+#include <algorithm>
 #include <string>
 
 namespace content {
@@ -130,15 +131,16 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
         manager.StairsN.emplace_back(&Mesh(visual, platform::MeshKind::Box, step.visual.size, {look}));
         Volume(visual, Box{Vec3(0), step.visual.size}, false);
         visual.SetActive(false);  // unbuilt steps are hidden and not solid
-        // Rails on both sides of the step, from the stair's foot to above the step; solid whether the step is
-        // built or not, so that nobody leaves a stair sideways.
+        // The rails as seen on both sides of the step, from the stair's foot to above the step. What holds the
+        // racers is one solid per side along the whole stair (below): a solid per step would cost every racer's
+        // every step a test against each.
         const float railTop = step.visual.center.y + step.visual.size.y * 0.5f + d.railHeight;
         for (float side : {-1.0f, 1.0f}) {
             const Vec3 size(d.railThickness, railTop, step.visual.size.z);
             const Vec3 at(step.visual.center.x + side * (step.visual.size.x + d.railThickness) * 0.5f,
                           railTop * 0.5f, step.visual.center.z);
-            SolidBlock(s, (side < 0 ? "RailL" : "RailR") + nr, &root.transform(),
-                       Block{Box{at, size}, d.color});
+            GameObject& rail = Node(s, (side < 0 ? "RailL" : "RailR") + nr, &root.transform(), at);
+            Mesh(rail, platform::MeshKind::Box, size, {look});
         }
         // Step 0 stands on the floor; beyond it, an unbuilt step is a hole between the rails. Its gate stands
         // inside the step's near end, clear of a racer standing on the step below.
@@ -148,6 +150,7 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
             GameObject& gate = Node(s, "Gate" + nr, &root.transform(),
                                     Vec3(step.visual.center.x, railTop * 0.5f, nearEnd + kGateInset));
             Volume(gate, Box{Vec3(0), size}, false);
+            gate.SetActive(step.stairNr == 1);  // the lowest unbuilt step beyond the floor
             manager.Gates.emplace_back(gate);
         } else {
             manager.Gates.emplace_back();
@@ -157,6 +160,23 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
         auto& sc = trigger.AddComponent<StairLogSC>();
         sc.StairNr = step.stairNr;
         sc.StairManager = &manager;
+    }
+    // The solid rails: along both sides from the first step's near end to the top step's far end, as high as
+    // the highest visible rail, solid whether the steps are built or not, so that nobody leaves a stair sideways.
+    {
+        float nearZ = 1e9f, farZ = -1e9f, top = 0, minX = 1e9f, maxX = -1e9f;
+        for (const StepDef& step : d.steps) {
+            nearZ = std::min(nearZ, step.visual.center.z - step.visual.size.z * 0.5f);
+            farZ = std::max(farZ, step.visual.center.z + step.visual.size.z * 0.5f);
+            top = std::max(top, step.visual.center.y + step.visual.size.y * 0.5f + d.railHeight);
+            minX = std::min(minX, step.visual.center.x - step.visual.size.x * 0.5f);
+            maxX = std::max(maxX, step.visual.center.x + step.visual.size.x * 0.5f);
+        }
+        for (float x : {minX - d.railThickness * 0.5f, maxX + d.railThickness * 0.5f}) {
+            GameObject& rail = Node(s, x < minX ? "RailSolidL" : "RailSolidR", &root.transform(),
+                                    Vec3(x, top * 0.5f, (nearZ + farZ) * 0.5f));
+            Volume(rail, Box{Vec3(0), Vec3(d.railThickness, top, farZ - nearZ)}, false);
+        }
     }
     GameObject& start = Node(s, "Start", &root.transform(), d.start.center);
     start.tag = Enemy::BridgeStartPos;

@@ -117,10 +117,23 @@ void StairManager::StairFunctionNew(const std::shared_ptr<platform::Material>& M
     platform::Haptics::Play(platform::HapticPattern::Selection);
 }
 
-void StairManager::Build(platform::GameObject& step, int32_t n) {
+void StairManager::Build(platform::GameObject& step, int32_t) {
     step.SetActive(true);
-    if (n >= 0 && static_cast<size_t>(n) < Gates.size())
-        if (platform::GameObject* gate = Gates[static_cast<size_t>(n)].Get()) gate->SetActive(false);
+    CloseFirstUnbuiltStep();
+}
+
+void StairManager::CloseFirstUnbuiltStep() {
+    // Step 0 stands on the floor and has none: the first gate that counts is that of the lowest unbuilt step
+    // that has one.
+    bool closed = false;
+    for (size_t k = 0; k < Gates.size(); ++k) {
+        platform::GameObject* gate = Gates[k].Get();
+        if (!gate) continue;
+        const platform::MeshRenderer* step = k < StairsN.size() ? StairsN[k].Get() : nullptr;
+        const bool unbuilt = step && !step->gameObject().activeSelf();
+        gate->SetActive(unbuilt && !closed);
+        closed = closed || unbuilt;
+    }
 }
 
 void StairManager::BridgePlayer(int32_t stairnr) {

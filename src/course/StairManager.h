@@ -23,8 +23,9 @@ public:
     platform::Ref<platform::MeshRenderer> Flag1;
     platform::Ref<platform::MeshRenderer> Flag2;
     bool LastFloor = false;  // the stair leads to the podium
-    /// Per step, a solid across the stair inside the step's near end, there while the step is unbuilt: the
-    /// way onto a step that is not there yet is closed to every racer, whatever its own z range allows.
+    /// Per step, a solid across the stair inside the step's near end. The one of the lowest unbuilt step is
+    /// there, the others not: the way onto a step that is not there yet is closed to every racer, whatever
+    /// its own z range allows (the steps are built from the foot up, so no racer gets past that one).
     std::vector<platform::Ref<platform::GameObject>> Gates;
 
     void Start() override;
@@ -32,6 +33,8 @@ public:
     /// stair, once per racer.
     void StairFunctionNew(const std::shared_ptr<platform::Material>& Mat, bool IsPlayer);
     void BridgePlayer(int32_t stairnr);
+    /// Puts up the gate of the lowest unbuilt step and takes down the others.
+    void CloseFirstUnbuiltStep();
     void BridgeEnemy(::Enemy& en, int32_t stairnr);
     /// The player's MaxMovZ becomes the z of the stair's own object + 0.1.
     void SetZero();

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/GameParts.h"
 #include "common/ProcessStateGuard.h"
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
@@ -72,8 +73,8 @@ struct StairParts {
     GameObject* start = nullptr;  // the "Start" volume
 };
 
-/// A tiny course in code: a flow controller with a level generator that never builds, a floor, and racers,
-/// trees and stairs made on demand.
+/// A tiny course in code: a flow controller with a level generator that never builds, a floor, the game's own
+/// racers, and trees and stairs made on demand (built by hand: the tests vary their wiring and their size).
 class AiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,60 +111,14 @@ protected:
         return racer_parts::LoosePiece(*scene, &parent.transform(), "Log", local);
     }
 
-    /// Stack slots and a drop set whose 20 pieces lie in a ring of radius 1.2 around the racer.
-    template <class Racer>
-    void Logs(GameObject& root, Racer& r, int slots) {
-        racer_parts::StackSlots(*scene, &root.transform(), r, slots, {0, 0.85f, -0.32f}, 0.09f);
-        auto& holder = scene->CreateObject("DropSet", &root.transform());
-        racer_parts::DropSet(holder, r);
-        for (int i = 0; i < 20; ++i) {
-            const float a = 6.2831853f * static_cast<float>(i) / 20.0f;
-            r.DropableLogs.emplace_back(Piece(holder, {std::cos(a) * 1.2f, 0.05f, std::sin(a) * 1.2f}));
-        }
-    }
-
-    /// An AI racer standing at `feet`, waiting for the start.
+    /// An AI racer of the game's own template standing at `feet`, waiting for the start.
     Enemy& Racer(const Vec3& feet, const std::string& name = "Racer") {
-        auto& root = scene->CreateObject(name);
-        root.layer = kLayerAiPlayer;
-        root.transform().SetPosition(feet);
-        auto& en = root.AddComponent<Enemy>();
-        root.AddComponent<platform::CharacterBody>(racer_parts::RacerBody());
-        auto& a = root.AddComponent<platform::Animator>();
-        a.SetController(RacerController());
-        en.anim = &a;
-        en.DefPlayerMat = std::make_shared<platform::Material>(name);
-
-        auto& contact = scene->CreateObject("Contact", &root.transform());
-        contact.tag = Enemy::EnemyCol;
-        contact.layer = kLayerAiPlayer;
-        en.EnCollider = &Volume(contact, {0.6f, 1, 0.6f}, {0, 0.5f, 0}, true);
-        contact.AddComponent<Redirecter>().enemy = &en;
-
-        auto& detector = scene->CreateObject("Detector", &root.transform());
-        detector.layer = kLayerAiPlayer;
-        en.DetectorCol = &Volume(detector, {3, 1, 3}, {0, 0.5f, 0}, true);
-        detector.AddComponent<Detector>().en = &en;
-
-        Logs(root, en, 22);
-        auto& axe = scene->CreateObject("Axe", &root.transform());
-        en.Axe = axe;
-        return en;
+        return test_common::GameParts::Racer(*scene, {name, feet});
     }
 
-    /// The player's racer standing still at `feet`.
+    /// The player's racer of the game's own template, standing still at `feet`.
     Player& ThePlayer(const Vec3& feet) {
-        auto& root = scene->CreateObject("Player");
-        root.layer = kLayerPlayer;
-        root.transform().SetPosition(feet);
-        auto& pl = root.AddComponent<Player>();
-        root.AddComponent<platform::CharacterBody>(racer_parts::RacerBody());
-        pl.DefPlayerMat = std::make_shared<platform::Material>("Player");
-        auto& contact = scene->CreateObject("Contact", &root.transform());
-        contact.tag = Enemy::PlayerCol;
-        contact.layer = kLayerPlayer;
-        pl.PlayerCollider = &Volume(contact, {0.6f, 1, 0.6f}, {0, 0.5f, 0}, true);
-        Logs(root, pl, 61);
+        Player& pl = test_common::GameParts::ThePlayer(*scene, {feet});
         gm->player = &pl;
         return pl;
     }

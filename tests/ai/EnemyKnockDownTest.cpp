@@ -5,7 +5,6 @@ namespace {
 
 class EnemyKnockDownTest : public AiTest {};
 
-
 class StandUpTest : public EnemyKnockDownTest, public testing::WithParamInterface<int> {};
 
 TEST_P(StandUpTest, StandsUpTwoPointTwoToFourPointTwoSecondsAfterTheFall) {
@@ -20,11 +19,14 @@ TEST_P(StandUpTest, StandsUpTwoPointTwoToFourPointTwoSecondsAfterTheFall) {
     // The drop set has been let go where it lies.
     EXPECT_EQ(en.DropAbleHolder->transform().parent(), nullptr);
 
-    ASSERT_TRUE(RunUntil(5, [&] { return !en.AlreadyDown; }));
+    // It does not move while it lies on the down layer; back on its own layer 0.1 s before it stands, it may
+    // be pushed clear of a racer standing where it lies.
+    ASSERT_TRUE(RunUntil(5, [&] { return en.gameObject().layer == kLayerAiPlayer; }));
+    EXPECT_NEAR(Flat(en.transform().position(), where), 0, 1e-4f);
+    ASSERT_TRUE(RunUntil(1, [&] { return !en.AlreadyDown; }));
     const double down = Now() - fell;
     EXPECT_GE(down, 2.2 - 1e-6);
     EXPECT_LE(down, 4.2 + 2 * kStep);
-    EXPECT_NEAR(Flat(en.transform().position(), where), 0, 1e-4f);  // it did not move while down
     EXPECT_TRUE(en.canMove);
     EXPECT_TRUE(en.EnCollider->enabled());
     EXPECT_EQ(en.gameObject().layer, kLayerAiPlayer);

@@ -112,6 +112,30 @@ TEST_F(EnemyProgressTest, ARacerStuckOnItsStairIsSentBackToTheFootAndStaysInBrid
     EXPECT_TRUE(alwaysBuilding);
 }
 
+// A stall is standing still for more than 2 s with somewhere to go; lying knocked down, chopping or waiting
+// for a tree to stand again is no stall.
+TEST_F(EnemyProgressTest, StandingStillWithSomewhereToGoIsCountedAsAStall) {
+    Tree({5, 0, 1.5f});
+    Enemy& held = Released({0, 0, 0}, "Held");
+    held.MaxMovZ = 0;
+    held.TargetPosition = {0, 0, 3};  // beyond its z range: it stands at the limit
+    Enemy& down = Released({-4, 0, 0}, "Down");
+    down.MaxMovZ = 0;
+    down.TargetPosition = {-4, 0, 3};
+    down.DropAllLogs();
+    Run(2.1f);
+    EXPECT_EQ(down.stats.stalls, 0);  // it still lies there
+    EXPECT_EQ(held.stats.stalls, 1);
+    Run(1.5f);
+    EXPECT_EQ(held.stats.stalls, 1);  // one stall however long it lasts
+
+    gen->AvalTrees.clear();  // every tree felled: it waits for one to stand again
+    Enemy& waiting = Released({4, 0, 0}, "Waiting");
+    waiting.TargetPosition = {4, 0, 0};
+    Run(3);
+    EXPECT_EQ(waiting.stats.stalls, 0);
+}
+
 TEST_F(EnemyProgressTest, ATreeThatStandsAroundItWithoutTellingItIsChoppedAfterAll) {
     TreeSC& tree = ChoppableTree({0, 0, 3});
     tree.treeH->FirstCol = true;  // claimed: walking in chops nothing

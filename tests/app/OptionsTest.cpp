@@ -70,3 +70,19 @@ TEST(Options, TheBinaryExitsWithTwoOnAnUnknownOption) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(out.find("--no-such-flag"), std::string::npos);
 }
+
+TEST(Options, JobsGoWithLevelsAndCountFromOne) {
+    auto r = ParseOptions({"--autoplay", "--levels", "1-9", "--jobs", "3"});
+    ASSERT_TRUE(r.options);
+    EXPECT_EQ(r.options->jobs, 3);
+    EXPECT_FALSE(ParseOptions({"--autoplay", "--levels", "1-9"}).options->jobs) << "no --jobs: one per core";
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"--autoplay", "--levels", "1-9", "--jobs", "0"},
+          {"--autoplay", "--levels", "1-9", "--jobs", "many"},
+          {"--autoplay", "--jobs", "2"}}) {
+        auto b = ParseOptions(bad);
+        EXPECT_FALSE(b.options);
+        EXPECT_EQ(b.exitCode, app::kExitBadCommandLine);
+        EXPECT_NE(b.err.find("--jobs"), std::string::npos) << b.err;
+    }
+}

@@ -74,10 +74,9 @@ public:
         platform::GameObject& o = scene.Instantiate(Templates().stairs.at(spec.template_));
         o.transform().SetPosition(spec.at);
         auto* manager = o.GetComponent<StairManager>();
-        for (size_t k = 0; k < spec.built && k < manager->StairsN.size(); ++k) {
+        for (size_t k = 0; k < spec.built && k < manager->StairsN.size(); ++k)
             manager->StairsN[k]->gameObject().SetActive(true);
-            if (k < manager->Gates.size() && manager->Gates[k]) manager->Gates[k]->SetActive(false);
-        }
+        manager->CloseFirstUnbuiltStep();
         return *manager;
     }
 

@@ -137,7 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"SkinKeyIsAGameKey", "shop.json", "/slots/2/Skin_Name", "TOTALCURRENCY", "slots[2].Skin_Name", "already a store key"},
         BrokenCase{"SlotNumberOutOfRange", "shop.json", "/slots/0/ListNr", 9, "slots[0].ListNr", "1 <= ListNr <= 8"},
         BrokenCase{"AxeHeadNotAMesh", "shop.json", "/slots/1/head", "Hammer", "slots[1].head", "not one of Box"},
-        BrokenCase{"TwoSkinsLookAlike", "shop.json", "/slots/5/color", json::array({0.6, 0.6, 0.62, 1}), "slots[5].color", "looks like slots[0]"}),
+        BrokenCase{"TwoSkinsLookAlike", "shop.json", "/slots/5/color", json::array({0.6, 0.6, 0.62, 1}), "slots[5].color", "looks like slots[0]"},
+        BrokenCase{"NoBands", "balance.json", "/bands", json::array(), "bands", "at least one band"},
+        BrokenCase{"CurveNotFromLevelOne", "balance.json", "/bands/0/minLevel", 0, "bands[0].minLevel", "minLevel = 1"},
+        BrokenCase{"GapBetweenBands", "balance.json", "/bands/2/minLevel", 32, "bands[2].minLevel", "minLevel = 31"},
+        BrokenCase{"OverlappingBands", "balance.json", "/bands/2/minLevel", 25, "bands[2].minLevel", "no gap, no overlap"},
+        BrokenCase{"EmptyBand", "balance.json", "/bands/1/maxLevel", 11, "bands[1].maxLevel", "covers no level"},
+        BrokenCase{"WinRateAsPercent", "balance.json", "/bands/0/minWinRate", 90, "bands[0].minWinRate", "0 <= minWinRate <= 1"},
+        BrokenCase{"WinRatesSwapped", "balance.json", "/bands/3/maxWinRate", 0.4, "bands[3].maxWinRate", "maxWinRate >= minWinRate"},
+        BrokenCase{"NoMedianTime", "balance.json", "/bands/0/minMedianSeconds", 0, "bands[0].minMedianSeconds", "minMedianSeconds > 0"},
+        BrokenCase{"MedianTimesSwapped", "balance.json", "/bands/1/maxMedianSeconds", 20, "bands[1].maxMedianSeconds", "maxMedianSeconds >= minMedianSeconds"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace {
@@ -85,7 +86,8 @@ BinaryRun RunGame(const std::string& args) {
     return RunGameBinary(args, true);
 }
 
-class DumpUiTest : public StoreTest {
+/// A fresh data folder of its own for runs of the game binary.
+class GameFolderTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
@@ -109,6 +111,8 @@ protected:
     }
     std::filesystem::path data;
 };
+
+class DumpUiTest : public GameFolderTest {};
 
 TEST_F(DumpUiTest, FreshFolderShowsTheStartScreenOfLevelOne) {
     auto ui = Dump();
@@ -153,6 +157,32 @@ TEST_F(DumpUiTest, SavedLevelSetsTheMarkersAndBrokenScreensExitWithThree) {
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.out.find("screens.json"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("GameManager.Restart"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+class ShopRunTest : public GameFolderTest {};
+
+TEST_F(ShopRunTest, RacesWithTheShopBuyAtTheStartScreenAndReportTheCoinsAndSkins) {
+    {
+        std::unique_ptr<platform::Store> save = platform::Store::Open(data);
+        save->SetInt("TOTALCURRENCY", 600);
+    }
+    BinaryRun r = RunGame("--headless --autoplay --json --races 2 --shop --data-dir '" + data.string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::vector<json> races;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '{') races.push_back(json::parse(line));
+    ASSERT_EQ(races.size(), 2u);
+    // The first start screen buys one skin for 500; the claims then count each run's score in.
+    EXPECT_EQ(races[0]["skins_owned"], 2);
+    EXPECT_EQ(races[0]["coins_total"], 600 - 500 + races[0]["score"].get<int>());
+    EXPECT_EQ(races[1]["coins_total"], races[0]["coins_total"].get<int>() + races[1]["score"].get<int>());
+    std::unique_ptr<platform::Store> save = platform::Store::Open(data);
+    EXPECT_EQ(save->GetInt("TOTALCURRENCY", -1), races[1]["coins_total"]);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/GameParts.h"
 #include "common/ProcessStateGuard.h"
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
@@ -60,27 +61,7 @@ using racer_parts::PopUpController;
 using racer_parts::RacerBody;
 using racer_parts::RacerController;
 
-/// Scatters the pieces "Log0".."LogN" from the racer's back to a ring of radius 2 within 0.06 s.
-inline std::shared_ptr<const AnimatorController> ScatterController(int pieces) {
-    auto c = std::make_shared<AnimatorController>();
-    c->name = "TestScatter";
-    AnimationClip clip;
-    clip.name = "scatter";
-    for (int i = 0; i < pieces; ++i) {
-        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(pieces);
-        clip.tracks.push_back(
-            {"Log" + std::to_string(i),
-             AnimatedProperty::LocalPosition,
-             {{0, Vec3(0, 0.8f, 0)}, {0.06f, Vec3(std::cos(a) * 2, 0.05f, std::sin(a) * 2)}}});
-    }
-    c->clips.push_back(clip);
-    AnimatorLayer layer;
-    layer.states = {{"scatter", "scatter", ""}};
-    c->layers.push_back(layer);
-    return c;
-}
-
-/// What the finish needs of an AI racer: body, contact volume, axe, stack, drop set and animations.
+/// An AI racer of the game's own template, as the finish meets it.
 struct EnemyParts {
     Enemy* en = nullptr;
     GameObject* root = nullptr;
@@ -154,68 +135,23 @@ protected:
         Frame();  // start steps
     }
 
+    /// The game's own player racer; `finishIsBool` swaps in a state machine whose "Finish" is a boolean.
     void BuildRacer(Scene& s, bool finishIsBool) {
-        racer = &s.CreateObject("PlayerRacer");
-        racer->layer = kLayerPlayer;
-        pl = &racer->AddComponent<Player>();
-        racer->AddComponent<CharacterBody>(RacerBody());
-        auto& a = racer->AddComponent<Animator>();
-        a.SetController(RacerController(finishIsBool));
-        pl->anim = &a;
+        pl = &test_common::GameParts::ThePlayer(s, {Vec3(0)});
+        racer = &pl->gameObject();
+        racer->name = "PlayerRacer";
+        if (finishIsBool) pl->anim->SetController(RacerController(true));
         pl->Joy = &stick;
         pl->LevelGenerator = gen;
-        pl->DefPlayerMat = std::make_shared<Material>("PlayerColour");
-
-        GameObject& contact = Node(s, "Contact", Vec3(0), &racer->transform());
-        contact.tag = "PlCol";
-        contact.layer = kLayerPlayer;
-        pl->PlayerCollider =
-            &contact.AddComponent<BoxCollider>(BoxColliderDef{Vec3(0.6f, 1, 0.6f), {0, 0.5f, 0}, true});
-
-        GameObject& stack = Node(s, "Stack", Vec3(0), &racer->transform());
-        racer_parts::StackSlots(s, &stack.transform(), *pl, 61, {0, 0.6f, -0.3f}, 0.1f);
-        AddDropSet(s, *racer, *pl);
-
-        pl->Axe = Node(s, "Axe", {0.3f, 0.6f, 0.2f}, &racer->transform());
-        auto effect = [&](const char* name, bool loop) -> ParticleSystem& {
-            auto& p = Node(s, name, Vec3(0), &racer->transform()).AddComponent<ParticleSystem>();
-            p.loop = loop;
-            return p;
-        };
-        pl->TreeHit1 = &effect("TreeHit1", false);
-        pl->VictoryParticle = &effect("VictoryParticle", false);
-        pl->FireworkParticle = &effect("FireworkParticle", true);
     }
 
+    /// An AI racer of the game's own template on `floor`.
     EnemyParts BuildEnemy(Scene& s, const std::string& name, const Vec3& at, int floor) {
-        GameObject& root = s.CreateObject(name);
-        root.layer = kLayerAiPlayer;
-        root.transform().SetPosition(at);
-        auto& en = root.AddComponent<Enemy>();
+        Enemy& en = test_common::GameParts::Racer(s, {name, at});
         en.Floor = floor;
-        root.AddComponent<CharacterBody>(RacerBody());
-        auto& a = root.AddComponent<Animator>();
-        a.SetController(RacerController());
-        en.anim = &a;
         en.LevelGenerator = gen;
         en.player = pl;
-        en.DefPlayerMat = std::make_shared<Material>(name + "Colour");
-
-        GameObject& contact = Node(s, "Contact", Vec3(0), &root.transform());
-        contact.tag = Enemy::EnemyCol;
-        contact.layer = kLayerAiPlayer;
-        en.EnCollider =
-            &contact.AddComponent<BoxCollider>(BoxColliderDef{Vec3(0.6f, 1, 0.6f), {0, 0.5f, 0}, true});
-        contact.AddComponent<Redirecter>().enemy = &en;
-        GameObject& detector = Node(s, "Detector", Vec3(0), &root.transform());
-        detector.layer = kLayerAiPlayer;
-        en.DetectorCol = &detector.AddComponent<BoxCollider>(BoxColliderDef{Vec3(1), {0, 0.5f, 0}, true});
-        detector.AddComponent<Detector>().en = &en;
-
-        racer_parts::StackSlots(s, &root.transform(), en, 22, {0, 0.6f, -0.3f}, 0.1f);
-        AddDropSet(s, root, en);
-        en.Axe = Node(s, "Axe", {0.3f, 0.6f, 0.2f}, &root.transform());
-        return {&en, &root};
+        return {&en, &en.gameObject()};
     }
 
     static GameObject& Node(Scene& s, const std::string& name, const Vec3& local, Transform* parent) {
@@ -226,14 +162,6 @@ protected:
 
     static LogScript& Piece(Scene& s, GameObject& holder, int i) {
         return racer_parts::LoosePiece(s, &holder.transform(), "Log" + std::to_string(i), {0, 0.8f, 0});
-    }
-
-    /// The drop set of 20 pieces that scatter from the racer's back.
-    template <class Racer>
-    static void AddDropSet(Scene& s, GameObject& root, Racer& racer) {
-        GameObject& holder = Node(s, "DropSet", Vec3(0), &root.transform());
-        racer_parts::DropSet(holder, racer, ScatterController(20));
-        for (int i = 0; i < 20; ++i) racer.DropableLogs.emplace_back(Piece(s, holder, i));
     }
 
     /// A still trigger volume around `at` that records who enters it.

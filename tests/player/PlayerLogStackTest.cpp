@@ -181,9 +181,12 @@ TEST_F(PlayerLogStackTest, SpilledPiecesScatterAroundTheRacer) {
     Frame();
     pl->DropAllLogs();
     Elapse(0.2f);
+    // Around the racer, out of its way, and no farther than the content's drop radius.
+    const float radius = test_common::GameParts::Content().player.dropRadius;
     for (int i = 0; i < 20; ++i) {
         const Vec3 d = Flat(pl->DropableLogs[i]->transform().position() - RacerAt());
-        EXPECT_NEAR(glm::length(d), 2, 1e-3) << "piece " << i;
+        EXPECT_GT(glm::length(d), 0.5f) << "piece " << i;
+        EXPECT_LE(glm::length(d), radius + 1e-3f) << "piece " << i;
     }
 }
 

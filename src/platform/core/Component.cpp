@@ -25,10 +25,6 @@ void Component::FixedUpdate() {
     scene().StopCalling(*this, kFixedUpdateHook);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return m_enabled && m_gameObject->activeInHierarchy();
-}
-
 uint64_t Component::StartCoroutine(Sequence sequence) {
     return scene().Sequences().Start(std::move(sequence), *m_gameObject, this);
 }

@@ -27,7 +27,7 @@ public:
     /// object).
     void SetEnabled(bool enabled);
     /// Enabled, and its object shown in the scene.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return m_enabled && m_gameObject->activeInHierarchy(); }
 
     /// Starts a timed sequence hosted on this component's object: its first step runs inside this call. On a
     /// hidden object nothing runs. Returns an id for StopCoroutine (0 when nothing was started or it already

@@ -5,17 +5,6 @@
 namespace platform {
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-
-// The table lives for the whole process; it is a function-local static so that objects with static storage
-// duration in tests can still be created safely.
-std::vector<Slot>& Slots() {
-    static std::vector<Slot> slots;
-    return slots;
-}
 std::vector<uint32_t>& FreeSlots() {
     static std::vector<uint32_t> free;
     return free;
@@ -40,7 +29,7 @@ Object::Object() {
 }
 
 Object::~Object() {
-    Slot& slot = Slots()[m_slot];
+    SlotEntry& slot = Slots()[m_slot];
     slot.object = nullptr;
     // Generation 0 is reserved for "none"; skip it when the counter wraps.
     if (++slot.generation == 0) slot.generation = 1;
@@ -48,13 +37,8 @@ Object::~Object() {
     --g_live;
 }
 
-Object* Object::Resolve(uint32_t slot, uint32_t generation) {
-    auto& slots = Slots();
-    if (slot >= slots.size()) return nullptr;
-    const Slot& s = slots[slot];
-    return s.generation == generation ? s.object : nullptr;
+size_t Object::LiveCount() {
+    return g_live;
 }
-
-size_t Object::LiveCount() { return g_live; }
 
 }  // namespace platform

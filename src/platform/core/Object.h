@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -17,12 +18,28 @@ public:
     uint32_t SlotIndex() const { return m_slot; }
     uint32_t Generation() const { return m_generation; }
 
-    /// The live object in a slot with that generation, or nullptr.
-    static Object* Resolve(uint32_t slot, uint32_t generation);
+    /// The live object in a slot with that generation, or nullptr. Inline: every Ref read comes here.
+    static Object* Resolve(uint32_t slot, uint32_t generation) {
+        const std::vector<SlotEntry>& slots = Slots();
+        if (slot >= slots.size()) return nullptr;
+        const SlotEntry& s = slots[slot];
+        return s.generation == generation ? s.object : nullptr;
+    }
     /// Slots currently in use; lets tests and benchmarks see leaks.
     static size_t LiveCount();
 
 private:
+    struct SlotEntry {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+    };
+    // The table lives for the whole process; it is a function-local static so that objects with static
+    // storage duration in tests can still be created safely.
+    static std::vector<SlotEntry>& Slots() {
+        static std::vector<SlotEntry> slots;
+        return slots;
+    }
+
     uint32_t m_slot;
     uint32_t m_generation;
 };

@@ -6,20 +6,14 @@
 #include <algorithm>
 
 namespace platform {
-namespace {
-uint64_t g_versionCounter = 0;
-// The counter when a version was last read. A transform whose version is newer has changed since anyone
-// looked, and so has everything below it.
-uint64_t g_versionRead = 0;
-}  // namespace
 
 // A write gives this transform and everything below it a new version, so that reading one is O(1). Writes
 // that follow before anyone has read a version again change nothing anyone could tell apart, so they stop
 // where the versions are already newer than the last read.
 void Transform::Touch() {
     DropWorld();
-    if (m_version > g_versionRead) return;
-    PushVersion(++g_versionCounter);
+    if (m_version > s_versionRead) return;
+    PushVersion(++s_versionCounter);
 }
 
 // A transform's world values are worked out from its parent's, so one that holds them has a parent that holds
@@ -30,8 +24,7 @@ void Transform::DropWorld() {
     for (GameObject* c : m_children) c->transform().DropWorld();
 }
 
-const Transform& Transform::World() const {
-    if (m_worldKnown) return *this;
+const Transform& Transform::WorkOutWorld() const {
     if (!m_parent) {
         m_worldPosition = m_localPosition;
         m_worldRotation = m_localRotation;
@@ -49,12 +42,7 @@ const Transform& Transform::World() const {
 void Transform::PushVersion(uint64_t version) {
     m_version = version;
     for (GameObject* c : m_children)
-        if (c->transform().m_version <= g_versionRead) c->transform().PushVersion(version);
-}
-
-uint64_t Transform::Version() const {
-    g_versionRead = g_versionCounter;
-    return m_version;
+        if (c->transform().m_version <= s_versionRead) c->transform().PushVersion(version);
 }
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -70,18 +58,6 @@ void Transform::SetLocalRotation(const Quat& q) {
 void Transform::SetLocalScale(const Vec3& s) {
     m_localScale = s;
     Touch();
-}
-
-Vec3 Transform::position() const {
-    return World().m_worldPosition;
-}
-
-Quat Transform::rotation() const {
-    return World().m_worldRotation;
-}
-
-Vec3 Transform::lossyScale() const {
-    return World().m_worldScale;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {

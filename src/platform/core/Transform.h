@@ -24,11 +24,11 @@ public:
     void SetLocalScale(const Vec3& s);
     void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(math::FromEuler(degrees)); }
 
-    Vec3 position() const;
-    Quat rotation() const;
+    Vec3 position() const { return World().m_worldPosition; }
+    Quat rotation() const { return World().m_worldRotation; }
     Vec3 eulerAngles() const { return math::ToEuler(rotation()); }
     /// Product of the scales down to this object; exact for unrotated or uniformly scaled parents.
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const { return World().m_worldScale; }
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
     void SetEulerAngles(const Vec3& degrees) { SetRotation(math::FromEuler(degrees)); }
@@ -61,7 +61,10 @@ public:
 
     /// Changes on every write to this transform or to any ancestor (and on re-parenting); lets observers skip
     /// unchanged bodies. O(1): writes push the change down the hierarchy.
-    uint64_t Version() const;
+    uint64_t Version() const {
+        s_versionRead = s_versionCounter;
+        return m_version;
+    }
 
 private:
     friend class GameObject;
@@ -70,7 +73,8 @@ private:
     void PushVersion(uint64_t version);
     void DropWorld();
     /// This transform, with its world position, rotation and scale worked out (kept until a write above).
-    const Transform& World() const;
+    const Transform& World() const { return m_worldKnown ? *this : WorkOutWorld(); }
+    const Transform& WorkOutWorld() const;
 
     GameObject& m_owner;
     GameObject* m_parent = nullptr;
@@ -78,6 +82,10 @@ private:
     Vec3 m_localPosition{0};
     Quat m_localRotation{1, 0, 0, 0};
     Vec3 m_localScale{1};
+    static inline uint64_t s_versionCounter = 0;
+    // The counter when a version was last read. A transform whose version is newer has changed since anyone
+    // looked, and so has everything below it.
+    static inline uint64_t s_versionRead = 0;
     uint64_t m_version = 0;  // of the newest write to this transform or an ancestor that reached it
     // World values as position(), rotation() and lossyScale() return them, while m_worldKnown.
     mutable Vec3 m_worldPosition{0};

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The script finds the game in BUILD_DIR, the folder of the binary under test.
+std::string RunBalance(const std::string& args, int& code) {
+    const fs::path game(STACKWOOD_GAME_BINARY);
+    const fs::path script = fs::path(STACKWOOD_CONTENT_DIR).parent_path() / "scripts" / "balance";
+    const std::string cmd =
+        "BUILD_DIR='" + game.parent_path().string() + "' '" + script.string() + "' " + args + " 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = ::pclose(p);
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+}  // namespace
+
+TEST(BalanceScript, DrawsTheFigureAndPrintsOneRowPerBandPlayed) {
+    const fs::path png =
+        fs::temp_directory_path() / ("stackwood-balance-" + std::to_string(::getpid()) + ".png");
+    fs::remove(png);
+    int code = -1;
+    const std::string out = RunBalance("8-14 '" + png.string() + "'", code);
+    EXPECT_TRUE(code == 0 || code == 1) << out;  // 1: a band misses its target, which a part of it may
+    EXPECT_NE(out.find("levels 8-14, 7 races"), std::string::npos) << out;
+    EXPECT_NE(out.find("1–10 (8–10)"), std::string::npos) << "the band played in part says which part" << out;
+    EXPECT_NE(out.find("11–30 (11–14)"), std::string::npos) << out;
+    std::ifstream in(png, std::ios::binary);
+    char magic[8] = {};
+    in.read(magic, sizeof magic);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG") << out;
+    fs::remove(png);
+}
+
+TEST(BalanceScript, RefusesABadRangeWithTwo) {
+    for (const char* args : {"", "10-2", "0-5", "ten", "1-5 figure.jpg"}) {
+        SCOPED_TRACE(args);
+        int code = -1;
+        const std::string out = RunBalance(args, code);
+        EXPECT_EQ(code, 2) << out;
+    }
+}
