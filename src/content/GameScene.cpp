@@ -340,8 +340,8 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     // The registry of the first load serves every later one: its store is looked up at the tap.
     auto onCoins = [](void (CoinManager::*op)()) {
         return [op] {
-            Halvarin::ServicesManager* registry = Halvarin::ServicesManager::Instance();
-            if (CoinManager* m = registry ? registry->CoinManager() : nullptr) (m->*op)();
+            Halvarin::ServicesManager* current = Halvarin::ServicesManager::Instance();
+            if (CoinManager* m = current ? current->CoinManager() : nullptr) (m->*op)();
         };
     };
     operations["CoinManager.AddRewardedCurrency"] = onCoins(&CoinManager::AddRewardedCurrency);

@@ -337,8 +337,8 @@ platform::Sequence Player::LostCouroutine() {
     if (GameManager* gm = GameManager::Instance()) gm->GameOver(false);
 }
 
-void Player::Finish(bool won) {
-    if (won && anim) anim->SetBool(anim_Finish, true);
+void Player::Finish(bool playerWon) {
+    if (playerWon && anim) anim->SetBool(anim_Finish, true);
     canMove = false;
 }
 

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, FleeTest,
                                          FleeCase{"EqualPlayer", 2, 2, true, true},
                                          FleeCase{"PlayerWithFewer", 2, 1, true, false},
                                          FleeCase{"PlayerWithMore", 0, 4, true, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(DetectorTest, InBridgeModeItNeverFleesButTakesALooseLogAsItsTarget) {
     Carry(Racer({0.3f, 0, 3}, "Other"), 9);

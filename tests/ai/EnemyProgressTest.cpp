@@ -53,20 +53,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StuckTest,
     testing::Values(
         StuckCase{"TargetInsideASolid",
-                  [](StuckTest& t) {
-                      t.Ground({0, 1, 3}, {3, 3});  // a block it stops at, well short of the point inside
-                      Enemy& en = t.Released({0, 0, 0}, "Racer");
+                  [](StuckTest& rig) {
+                      rig.Ground({0, 1, 3}, {3, 3});  // a block it stops at, well short of the point inside
+                      Enemy& en = rig.Released({0, 0, 0}, "Racer");
                       en.TargetPosition = {0, 0, 3};
                       return std::vector<Enemy*>{&en};
                   }},
         StuckCase{"TargetBeyondItsRange",
-                  [](StuckTest& t) {
-                      Enemy& en = t.Released({0, 0, 0}, "Racer");
+                  [](StuckTest& rig) {
+                      Enemy& en = rig.Released({0, 0, 0}, "Racer");
                       en.MaxMovZ = 2;
                       en.TargetPosition = {0, 0, 6};
                       return std::vector<Enemy*>{&en};
                   }}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 // Two racers meeting head-on on a stair, where no contact rule parts them, pass each other: each keeps to one
 // side of the way it goes.

@@ -182,6 +182,6 @@ INSTANTIATE_TEST_SUITE_P(Levels, RaceIntegrity,
                                            BandCase{"AiAlone51to100", false, 51, 100},
                                            BandCase{"AiAlone101to150", false, 101, 150},
                                            BandCase{"AiAlone151to200", false, 151, 200}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

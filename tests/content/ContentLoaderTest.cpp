@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"WinRatesSwapped", "balance.json", "/bands/3/maxWinRate", 0.4, "bands[3].maxWinRate", "maxWinRate >= minWinRate"},
         BrokenCase{"NoMedianTime", "balance.json", "/bands/0/minMedianSeconds", 0, "bands[0].minMedianSeconds", "minMedianSeconds > 0"},
         BrokenCase{"MedianTimesSwapped", "balance.json", "/bands/1/maxMedianSeconds", 20, "bands[1].maxMedianSeconds", "maxMedianSeconds >= minMedianSeconds"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 // clang-format on
 
 TEST_F(ContentLoaderTest, ServiceOutsideTheRegistryIsRefused) {
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
                                            FileCase{"NotJson", "maps.json", "{\"maps\": [", "not valid JSON"},
                                            FileCase{"WrongShape", "podium.json", "[1, 2]", "must be an object"},
                                            FileCase{"Empty", "shop.json", "", "not valid JSON"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(ContentLoaderTest, FailedLoadLeavesNoSceneObjectBehind) {
     ContentCopy copy;

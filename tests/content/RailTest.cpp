@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Sticks, PlayerAgainstRails,
                          ::testing::Values(StickCase{"Right", 1, 0.001f}, StickCase{"Left", -1, 0.001f},
                                            StickCase{"Back", 0.001f, -1}, StickCase{"FrontRight", 0.4f, 1},
                                            StickCase{"FrontLeft", -0.4f, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class RacersOnAStair : public RailTest, public ::testing::WithParamInterface<float> {};
 
@@ -153,6 +153,6 @@ TEST_F(RailTest, AnUnbuiltStepIsClosedUntilItIsBuilt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, RacersOnAStair, ::testing::Values(-1.0f, 1.0f),
-                         [](const auto& info) { return info.param < 0 ? "Left" : "Right"; });
+                         [](const auto& testInfo) { return testInfo.param < 0 ? "Left" : "Right"; });
 
 }  // namespace
