@@ -53,6 +53,12 @@ void RacerLogs(Scene& s, GameObject& root, const RacerDef& r, const SharedAssets
             LogPiece(s, &holder.transform(), i, Vec3(0, 0.8f, 0), Vec3(0.32f, 0.1f, 0.1f), assets.log, true));
 }
 
+/// The visible body: a capsule of the racers' shared size, standing on the feet, in the racer's own colour.
+void BodyMesh(Scene& s, GameObject& root, const BodyDef& b, const std::shared_ptr<platform::Material>& look) {
+    GameObject& body = Node(s, "Body", &root.transform(), Vec3(0, b.height * 0.5f, 0));
+    Mesh(body, platform::MeshKind::Capsule, Vec3(b.radius * 2, b.height, b.radius * 2), {look});
+}
+
 platform::CharacterBodyDef BodyOf(const BodyDef& b) {
     platform::CharacterBodyDef def;
     def.radius = b.radius;
@@ -76,9 +82,7 @@ GameObject& BuildEnemy(Scene& s, const Content& c, const RacerDef& d, const Shar
     en.speed = d.speed;
     // Every copy gets its own colour material: a step belongs to the racer whose material it shows.
     en.DefPlayerMat = Look(d.material, d.color);
-    GameObject& body = Node(s, "Body", &root.transform(), Vec3(0, c.body.height * 0.5f, 0));
-    Mesh(body, platform::MeshKind::Capsule, Vec3(c.body.radius * 2, c.body.height, c.body.radius * 2),
-         {en.DefPlayerMat});
+    BodyMesh(s, root, c.body, en.DefPlayerMat);
 
     GameObject& contact = Node(s, "Contact", &root.transform());
     contact.tag = Enemy::EnemyCol;
@@ -122,9 +126,7 @@ GameObject& BuildPlayer(Scene& s, const Content& c, const SharedAssets& assets) 
     pl.MinMovZ = d.minMovZ;
     pl.MaxMovZ = d.maxMovZ;
     pl.DefPlayerMat = Look(d.material, d.color);
-    GameObject& body = Node(s, "Body", &root.transform(), Vec3(0, c.body.height * 0.5f, 0));
-    Mesh(body, platform::MeshKind::Capsule, Vec3(c.body.radius * 2, c.body.height, c.body.radius * 2),
-         {pl.DefPlayerMat});
+    BodyMesh(s, root, c.body, pl.DefPlayerMat);
 
     GameObject& contact = Node(s, "Contact", &root.transform());
     contact.tag = "PlCol";
