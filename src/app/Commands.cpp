@@ -5,6 +5,8 @@
 #include "app/LevelSweep.h"
 #include "app/Race.h"
 #include "app/Runner.h"
+#include "app/WindowFront.h"
+
 #include "content/DumpCourse.h"
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
@@ -119,37 +121,45 @@ RaceResult RaceOnFreshScene(const std::shared_ptr<const content::Content>& conte
 // A race of 600 s at 50 physics steps a second changes the stick at most 30000 times: about 1.5 MB of lines.
 constexpr std::uintmax_t kMaxScriptBytes = 16u << 20;
 
+/// The input script of --replay, or none with the message on `err`.
+std::optional<InputScript> ReadReplay(const Options& o, std::ostream& err) {
+    std::optional<InputScript> replay;
+    std::string error;
+    std::error_code ec;
+    fs::file_status status = fs::status(o.replayPath, ec);
+    // A FIFO or a device would block the read or never end it; a script of a whole race is far smaller.
+    if (!fs::is_regular_file(status)) {
+        error = "not a regular file";
+    } else if (fs::file_size(o.replayPath, ec) > kMaxScriptBytes) {
+        error = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB; not an input script";
+    } else if (std::ifstream in(o.replayPath); in) {
+        replay = InputScript::Read(in, error);
+    } else {
+        error = "cannot be read";
+    }
+    if (!replay) err << "game: --replay " << o.replayPath << ": " << error << '\n';
+    return replay;
+}
+
 int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& content, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, WindowFront* window) {
     RaceSetup setup;
+    if (window) setup.afterFrame = [window](Scene& s) { return window->AfterFrame(s); };
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;
     setup.solo = o.solo;
     setup.shop = o.shop;
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
-        std::string error;
-        std::error_code ec;
-        fs::file_status status = fs::status(o.replayPath, ec);
-        // A FIFO or a device would block the read or never end it; a script of a whole race is far smaller.
-        if (!fs::is_regular_file(status)) {
-            error = "not a regular file";
-        } else if (fs::file_size(o.replayPath, ec) > kMaxScriptBytes) {
-            error = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB; not an input script";
-        } else if (std::ifstream in(o.replayPath); in) {
-            replay = InputScript::Read(in, error);
-        } else {
-            error = "cannot be read";
-        }
-        if (!replay) {
-            err << "game: --replay " << o.replayPath << ": " << error << '\n';
-            return kExitBadCommandLine;
-        }
+        replay = ReadReplay(o, err);
+        if (!replay) return kExitBadCommandLine;
         ScratchSave scratch;
         Store::Current().SetInt(GameManager::SAVED_LEVEL, replay->level);
         setup.frameTime = replay->frameTime;
         setup.solo = replay->solo;
         setup.replay = &*replay;
+        if (window) window->SetStep(setup.frameTime);
         RaceResult r = RaceOnFreshScene(content, setup);
+        if (r.interrupted) return kExitOk;
         if (!r.started) {
             err << "game: --replay " << o.replayPath << ": the race never started: no \""
                 << InputScript::kStartButton << "\" tap came within " << setup.timeLimit
@@ -168,11 +178,14 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
             ScratchSave raceSave;
             Store::Current().SetInt(GameManager::SAVED_LEVEL, level);
             RaceResult r = RaceOnFreshScene(content, setup);
+            if (r.interrupted) return SweptRace{false, false, 0, {}, true};
             std::ostringstream text;
             PrintRace(r, o.json, text);
             return SweptRace{r.finished, r.won, r.time, text.str()};
         };
-        LevelSweep sweep(o.levels->first, o.levels->second, o.jobs.value_or(LevelSweep::DefaultJobs()));
+        // A sweep watched in the window plays in this process: the window is this process's own.
+        const int jobs = setup.afterFrame ? 1 : o.jobs.value_or(LevelSweep::DefaultJobs());
+        LevelSweep sweep(o.levels->first, o.levels->second, jobs);
         return sweep.Run(play, out, err);
     }
 
@@ -200,6 +213,7 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
     for (int i = 0; i < runs; ++i) {
         if (i > 0) TapMainButton(scene);
         RaceResult r = PlayRace(scene, setup);
+        if (r.interrupted) break;
         ClaimCoins(scene, setup, r);
         PrintRace(r, o.json, out);
         allFinished = allFinished && r.finished;
@@ -219,6 +233,31 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
     return allFinished ? kExitOk : kExitRaceUnfinished;
 }
 
+/// The game in its window: played by hand, or watched while the autopilot or a replay holds the stick.
+int RunInWindow(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
+                std::ostream& err) {
+    // A broken script is a bad command line wherever it plays: said before any window opens.
+    if (!o.replayPath.empty() && !ReadReplay(o, err)) return kExitBadCommandLine;
+    std::string error;
+    std::unique_ptr<WindowFront> window = WindowFront::Open(o, error);
+    if (!window) {
+        err << "game: " << error << "\ngame: no window can be opened here; to play without one, run "
+            << "'game --headless --autoplay'\n";
+        return kExitBadCommandLine;
+    }
+    int code = kExitOk;
+    if (o.autoplay || !o.replayPath.empty()) {
+        code = Autoplay(o, content, out, err, window.get());
+    } else {
+        Scene scene;
+        content::RegisterGameScene(scene, content);
+        scene.LoadScene(content::kGameScene);
+        window->Play(scene);
+    }
+    int finished = window->Finish(out, err);
+    return code != kExitOk ? code : finished;
+}
+
 int Run(const Options& o, std::ostream& out, std::ostream& err) {
     Store& store = Store::UseDataDir(o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir));
     if (o.level) store.SetInt(GameManager::SAVED_LEVEL, *o.level);
@@ -226,7 +265,8 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
     try {
         if (o.dumpCourse) return content::DumpCourse(contentDir, out);
         auto content = std::make_shared<const content::Content>(content::LoadContent(contentDir));
-        if (o.autoplay || !o.replayPath.empty()) return Autoplay(o, content, out, err);
+        if (!o.headless && !o.dumpCourse && !o.dumpUi) return RunInWindow(o, content, out, err);
+        if (o.autoplay || !o.replayPath.empty()) return Autoplay(o, content, out, err, nullptr);
         if (o.dumpUi) {
             Scene scene;
             content::RegisterGameScene(scene, content);

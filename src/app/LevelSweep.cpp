@@ -63,7 +63,7 @@ namespace {
 
 // A worker hands back one record per level: this header, then `length` bytes (the printed text, or the
 // message of a failed race).
-enum class RecordKind : std::uint8_t { Race, Failed, BrokenContent };
+enum class RecordKind : std::uint8_t { Race, Failed, BrokenContent, Stopped };
 
 struct RecordHeader {
     std::int32_t level = 0;
@@ -116,6 +116,7 @@ std::string PlayToRecord(const LevelSweep::PlayLevel& play, int level) {
     head.level = level;
     try {
         SweptRace r = play(level);
+        if (r.stopped) head.kind = RecordKind::Stopped;
         head.finished = r.finished;
         head.won = r.won;
         head.time = r.time;
@@ -196,6 +197,7 @@ int LevelSweep::RunHere(const PlayLevel& play, std::ostream& out, std::ostream& 
         RecordHeader head;
         std::memcpy(&head, record.data(), sizeof head);
         const std::string body = record.substr(sizeof head);
+        if (head.kind == RecordKind::Stopped) return kExitOk;
         if (head.kind != RecordKind::Race) {
             const bool broken = head.kind == RecordKind::BrokenContent;
             err << "game: level " << level << " failed: " << (broken ? "broken content: " : "") << body

@@ -11,6 +11,7 @@ struct SweptRace {
     bool won = false;
     double time = 0;   // game seconds from the start tap to the finish
     std::string text;  // the race's printed lines, line breaks included
+    bool stopped = false;  // the person watching closed the window: the sweep ends here, without a summary
 };
 
 /// Plays one race on each level from `first` to `last` and prints the races in level order, then one summary
@@ -26,8 +27,8 @@ public:
     /// The default number of jobs: one per core this process may run on.
     static int DefaultJobs();
 
-    /// Plays the range with `play` and returns the exit code: 0 when every race finished, 1 when one did not
-    /// or a race failed, 3 when a race found broken content.
+    /// Plays the range with `play` and returns the exit code: 0 when every race finished or a race was
+    /// stopped, 1 when one did not finish or a race failed, 3 when a race found broken content.
     int Run(const PlayLevel& play, std::ostream& out, std::ostream& err) const;
 
 private:

@@ -25,7 +25,7 @@ const CLI::Validator kFinite(
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options o;
     CLI::App cli{"Stackwood: chop trees, carry the logs, build the stairs and race to the podium.", "game"};
-    cli.add_flag("--headless", o.headless, "Run without a window (the only mode of this build)");
+    cli.add_flag("--headless", o.headless, "Run without a window (the window opens by default)");
     cli.add_flag("--dump-course", o.dumpCourse,
                  "Build the course of the saved level, print it as one JSON object and exit");
     cli.add_flag("--dump-ui", o.dumpUi,
@@ -41,7 +41,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         ->type_name("FILE");
     cli.add_option(
            "--replay", o.replayPath,
-           "Play the input written by --record again, headless, on a copy of the save (the saved level, "
+           "Play the input written by --record again, on a copy of the save (the saved level, "
            "coins and skins stay as they were)")
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
@@ -79,6 +79,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             ->check(kFinite)
             ->check(CLI::Range(0.001, 0.25))
             ->capture_default_str();
+    cli.add_option("--screenshot", o.screenshotPath, "In the window: write the last frame as PNG to FILE and exit")
+        ->type_name("FILE");
+    cli.add_option("--frames", o.frames, "In the window: draw N frames (60 a second of game time), then exit")
+        ->check(CLI::Range(1, 100000000))
+        ->type_name("N");
+    cli.add_flag("--stats", o.stats, "In the window: print the frame statistics as one JSON line at exit");
     cli.get_option("--replay")->excludes("--record")->excludes("--levels")->excludes("--races");
     cli.get_option("--levels")->excludes("--races")->excludes("--record");
     cli.get_option("--races")->excludes("--record");
@@ -124,6 +130,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return badLine(
             "--dump-ui prints the screens and exits; it does not go with --dump-course, --autoplay or "
             "--replay");
+    if (o.headless && (!o.screenshotPath.empty() || o.frames || o.stats))
+        return badLine("--screenshot, --frames and --stats are for the window; they do not go with --headless");
     o.frameTimeSet = frameOpt->count() > 0;
     r.options = o;
     return r;

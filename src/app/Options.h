@@ -25,6 +25,9 @@ struct Options {
     double seconds = 10.0;                      // game time of a plain headless run
     double frameTime = 1.0 / 60.0;
     bool frameTimeSet = false;
+    std::string screenshotPath;  // in the window: write the last drawn frame as PNG and exit
+    std::optional<int> frames;   // in the window: frames to draw before exiting
+    bool stats = false;          // in the window: print the frame statistics as JSON at exit
 };
 
 /// Result of reading the command line: either options to run with, or an exit code with the text to print

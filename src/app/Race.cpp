@@ -180,6 +180,10 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
         }
         runner.Step();
         if (setup.watch && startTime >= 0) setup.watch(scene);
+        if (setup.afterFrame && !setup.afterFrame(scene)) {
+            result.interrupted = true;
+            break;
+        }
 
         GameManager* gm = gmRef.Get();
         FinishSC* podium = Singleton<FinishSC>::Instance();

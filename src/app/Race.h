@@ -29,6 +29,9 @@ struct RaceSetup {
     std::function<void(platform::Scene&)> watch;
     const InputScript* replay = nullptr;  // play this input instead of the autopilot
     InputScript* record = nullptr;        // write the input of the race here
+    /// Runs after every frame of the race (the window draws there); false ends the race where it stands.
+    /// It must not change the scene, so a race plays the same with and without it.
+    std::function<bool(platform::Scene&)> afterFrame;
 };
 
 // NOLINTNEXTLINE(bugprone-exception-escape): the JSON value's move is noexcept; clang-tidy 14 flags it anyway
@@ -37,6 +40,7 @@ struct RaceResult {
     bool started = false;  // the start tap came
     bool finished = false;
     bool won = false;
+    bool interrupted = false;  // afterFrame ended it
     double time = 0;  // game seconds from the start tap to the finish
 };
 

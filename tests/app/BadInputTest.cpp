@@ -328,7 +328,7 @@ TEST_F(BadInputTest, BrokenInputScriptsNameTheLineAndTheField) {
         std::string text;
         for (const std::string& l : lines) text += l + "\n";
         WriteText(script, text);
-        GameRun r = Game({"--replay", script.string(), "--data-dir", data.string()});
+        GameRun r = Game({"--headless", "--replay", script.string(), "--data-dir", data.string()});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         ExpectWords(r, c.words);
         EXPECT_EQ(r.out, "");
@@ -504,7 +504,7 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
     std::string text;
     for (const std::string& l : script) text += l + "\n";
     WriteText(root / "script.jsonl", text);
-    GameRun replay = Game({"--replay", (root / "script.jsonl").string(), "--data-dir", data.string()});
+    GameRun replay = Game({"--headless", "--replay", (root / "script.jsonl").string(), "--data-dir", data.string()});
     EXPECT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_NE(replay.out.find("level 2: won"), std::string::npos) << replay.out;
     EXPECT_EQ(stored("Halvarin_SAVED_LEVEL"), 9);

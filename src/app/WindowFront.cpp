@@ -1,0 +1,244 @@
+#include "app/WindowFront.h"
+
+#include "app/Runner.h"
+#include "flow/GameManager.h"
+#include "presentation/UIManager.h"
+
+#include "platform/audio/SdlAudio.h"
+#include "platform/core/Scene.h"
+#include "platform/haptics/GamepadRumble.h"
+#include "platform/input/Joystick.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/UIRect.h"
+#include "platform/window/Window.h"
+
+#include <SDL.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+using namespace platform;
+
+namespace app {
+namespace {
+
+constexpr double kScreenshotFrame = 1.0 / 60.0;  // the steady clock of a screenshot or a counted run
+constexpr double kMaxCatchUp = 0.25;             // seconds of simulation one slow frame may ask for
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    auto i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+double Round3(double x) {
+    return std::round(x * 1000) / 1000;
+}
+
+/// Taps the front-most shown button bound to the first of `operations` that has one. Returns whether one ran.
+bool TapFirst(Pointer& pointer, std::initializer_list<const char*> operations) {
+    const Vec2 screen = pointer.screenSize();
+    const auto buttons = pointer.ButtonsFrontToBack();
+    for (const char* op : operations)
+        for (Button* b : buttons) {
+            if (std::find(b->bindings.begin(), b->bindings.end(), op) == b->bindings.end()) continue;
+            const UIRect* rect = b->gameObject().GetComponent<UIRect>();
+            if (!rect) continue;
+            PixelRect r = rect->ScreenRect(screen.x, screen.y);
+            return pointer.Tap(r.x + r.width / 2, screen.y - (r.y + r.height / 2));  // from the top left
+        }
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowFront> WindowFront::Open(const Options& options, std::string& error) {
+    std::unique_ptr<WindowFront> f(new WindowFront());
+    f->m_options = options;
+    Window::Settings settings;
+    const bool counted = !options.screenshotPath.empty() || options.frames;
+    settings.vsync = !counted && !options.stats;
+    f->m_window = Window::Open(settings, error);
+    if (!f->m_window) return nullptr;
+    f->m_renderer = std::make_unique<GlRenderer>();
+    if (!f->m_renderer->Init(error)) return nullptr;
+
+    std::string audioError;
+    f->m_audio = SdlAudio::Open(audioError);
+    if (f->m_audio)
+        AudioBackend::SetCurrent(f->m_audio.get());
+    else
+        std::fprintf(stderr, "game: %s; the game plays muted\n", audioError.c_str());
+    Window* window = f->m_window.get();
+    f->m_rumble = std::make_unique<GamepadRumble>([window] { return window->gamepad(); });
+    Haptics::SetBackend(f->m_rumble.get());
+    f->m_lastTicks = SDL_GetPerformanceCounter();
+    return f;
+}
+
+WindowFront::~WindowFront() {
+    Haptics::SetBackend(nullptr);
+    AudioBackend::SetCurrent(nullptr);
+    m_audio.reset();
+    m_renderer.reset();
+    m_window.reset();
+    SDL_Quit();
+}
+
+void WindowFront::DrawFrame(Scene& scene, float alpha) {
+    const uint64_t start = SDL_GetPerformanceCounter();
+    const int w = m_window->width(), h = m_window->height();
+    StickOverlay stick;
+    if (m_stickHeld) {
+        stick.shown = true;
+        stick.base = {m_stickBase[0], m_stickBase[1]};
+        stick.knob = {m_stickKnob[0], m_stickKnob[1]};
+        stick.radius = m_stickRadius;
+    }
+    m_renderer->Draw(scene, w, h, alpha, stick);
+    if (!m_options.screenshotPath.empty()) m_lastPixels = m_window->ReadPixels();
+    m_window->Swap();
+    const uint64_t end = SDL_GetPerformanceCounter();
+    ++m_framesDrawn;
+    m_frameMs.push_back(static_cast<double>(end - start) * 1000.0 /
+                        static_cast<double>(SDL_GetPerformanceFrequency()));
+    m_drawCalls.push_back(m_renderer->stats().drawCalls);
+    m_triangles.push_back(m_renderer->stats().triangles);
+}
+
+bool WindowFront::AfterFrame(Scene& scene) {
+    if (m_stopped) return false;
+    m_renderer->Capture(scene);
+    const bool counted = !m_options.screenshotPath.empty() || m_options.frames;
+    const uint64_t frameLimit = m_options.frames ? static_cast<uint64_t>(*m_options.frames) : 60;
+    for (;;) {
+        if (m_accumulator >= m_step) {
+            m_accumulator -= m_step;
+            return true;
+        }
+        WindowInput in = m_window->Poll();
+        in.enter = in.enter || m_fed.enter;
+        in.escape = in.escape || m_fed.escape;
+        in.pointer.insert(in.pointer.begin(), m_fed.pointer.begin(), m_fed.pointer.end());
+        m_fed = {};
+        if (in.quit) {
+            m_stopped = true;
+            return false;
+        }
+        if (m_handPlay) HandInput(scene, in);
+        const uint64_t now = SDL_GetPerformanceCounter();
+        const double elapsed =
+            static_cast<double>(now - m_lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+        m_lastTicks = now;
+        if (!m_window->Active() && !counted) {
+            // Lost focus or minimised: the game stands still until it comes back.
+            if (!m_paused) scene.SendApplicationPause(true);
+            m_paused = true;
+            SDL_Delay(30);
+            continue;
+        }
+        if (m_paused) {
+            scene.SendApplicationPause(false);
+            m_paused = false;
+        }
+        DrawFrame(scene, static_cast<float>(m_accumulator / m_step));
+        if (counted && m_framesDrawn >= frameLimit) {
+            m_stopped = true;
+            return false;
+        }
+        m_accumulator += counted ? kScreenshotFrame : std::min(elapsed, kMaxCatchUp);
+    }
+}
+
+void WindowFront::HandInput(Scene& scene, const WindowInput& in) {
+    const float w = static_cast<float>(m_window->width()), h = static_cast<float>(m_window->height());
+    m_pointer->SetScreenSize(w, h);
+    // Enter: the visible screen's main button; Escape closes the settings or the shop.
+    if (in.enter)
+        TapFirst(*m_pointer, {"UIManager.StartGame", "GameManager.Reload", "UIManager.ClaimCoinsBtn"});
+    if (in.escape) TapFirst(*m_pointer, {"UIManager.SettingsDisable", "UIManager.ShopDisable"});
+    for (const PointerEvent& e : in.pointer) {
+        const float x = e.position.x, y = h - e.position.y;  // the pointer measures from the top left
+        if (e.kind == PointerEvent::Kind::Press) {
+            m_pointer->Press(x, y);
+            m_stickBase[0] = e.position.x, m_stickBase[1] = e.position.y;
+        } else if (e.kind == PointerEvent::Kind::Move) {
+            m_pointer->Move(x, y);
+        } else {
+            m_pointer->Release(x, y);
+        }
+    }
+    m_stickHeld = m_pointer->target() == Pointer::Target::PlayArea;
+    Joystick& stick = Joystick::Current();
+    if (m_stickHeld) {
+        const Canvas* canvas = scene.FindObjectOfType<Canvas>();
+        const float radius = m_pointer->joystickRadius * (canvas ? canvas->ScaleFactor(w, h) : 1.0f);
+        m_stickKnob[0] = m_stickBase[0] + stick.RawX() * radius;
+        m_stickKnob[1] = m_stickBase[1] + stick.RawY() * radius;
+        m_stickRadius = radius;
+    }
+    // Keys and the gamepad stick drive the same joystick while no finger or mouse does.
+    const Vec2 held = m_window->HeldStick();
+    if (!m_stickHeld && (held != Vec2(0) || m_keysHeld)) stick.SetRaw(held.x, held.y);
+    m_keysHeld = held != Vec2(0);
+}
+
+void WindowFront::BeginHandPlay(Scene& scene) {
+    m_handPlay = true;
+    m_pointer = std::make_unique<Pointer>(scene);
+}
+
+void WindowFront::Feed(const WindowInput& in) {
+    m_fed.enter = m_fed.enter || in.enter;
+    m_fed.escape = m_fed.escape || in.escape;
+    m_fed.pointer.insert(m_fed.pointer.end(), in.pointer.begin(), in.pointer.end());
+}
+
+void WindowFront::Play(Scene& scene) {
+    BeginHandPlay(scene);
+    m_step = 0.02;
+    Runner runner(scene, m_step);
+    while (!m_stopped) {
+        runner.Step();
+        if (!AfterFrame(scene)) break;
+    }
+}
+
+int WindowFront::Finish(std::ostream& out, std::ostream& err) {
+    int code = 0;
+    if (!m_options.screenshotPath.empty()) {
+        std::string error;
+        if (!WritePng(m_options.screenshotPath, m_window->width(), m_window->height(), m_lastPixels, error)) {
+            err << "game: --screenshot " << m_options.screenshotPath << ": " << error << '\n';
+            code = kExitBadCommandLine;
+        }
+    }
+    if (m_options.stats) {
+        std::vector<double> calls(m_drawCalls.begin(), m_drawCalls.end());
+        std::vector<double> tris(m_triangles.begin(), m_triangles.end());
+        nlohmann::ordered_json j = {
+            {"frames", m_framesDrawn},
+            {"frame_ms_median", Round3(Median(m_frameMs))},
+            {"frame_ms_p99", Round3(Percentile(m_frameMs, 0.99))},
+            {"draw_calls_median", Median(calls)},
+            {"draw_calls_max", calls.empty() ? 0 : *std::max_element(calls.begin(), calls.end())},
+            {"triangles_median", Median(tris)}};
+        out << j.dump() << '\n';
+    }
+    return code;
+}
+
+}  // namespace app

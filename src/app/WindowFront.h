@@ -1,0 +1,83 @@
+#pragma once
+#include "app/Options.h"
+
+#include "platform/window/Window.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class GlRenderer;
+class Pointer;
+class GamepadRumble;
+class Scene;
+class SdlAudio;
+class Window;
+}  // namespace platform
+
+namespace app {
+
+/// The game in a window: opens it with its sound and rumble, draws every simulated frame blended between the
+/// last two, and turns the mouse, fingers, keyboard and gamepad into the joystick and the screen buttons.
+/// The simulation runs in frames of the fixed step, exactly as headless, so a race is the same either way;
+/// only the drawing follows the clock.
+class WindowFront {
+public:
+    /// Opens the window; null with a message when it cannot (no display, no GL 3.3).
+    static std::unique_ptr<WindowFront> Open(const Options& options, std::string& error);
+    ~WindowFront();
+
+    /// Called after every simulated frame: draws frames until the next one is due. False when the game
+    /// should stop (the window closed, or the frames of a screenshot are done).
+    bool AfterFrame(platform::Scene& scene);
+    /// Plays the game by hand from the start menu until the window closes.
+    void Play(platform::Scene& scene);
+    /// From now on the pointer, keys and gamepad reach `scene` in AfterFrame (Play does this itself).
+    void BeginHandPlay(platform::Scene& scene);
+    /// Input to handle with the next poll as if it came from the window (tests drive the controls so).
+    void Feed(const platform::WindowInput& in);
+    /// Whether drawing stopped because the asked frames are done or the window closed.
+    bool stopped() const { return m_stopped; }
+    /// Writes the screenshot and the statistics the command line asked for. Returns the exit code.
+    int Finish(std::ostream& out, std::ostream& err);
+
+    /// Simulated seconds per frame of the race being shown (the fixed step unless a replay says otherwise).
+    void SetStep(double seconds) { m_step = seconds; }
+
+private:
+    WindowFront() = default;
+    /// Draws one frame; in a screenshot run the clock is a steady 60 frames a second.
+    void DrawFrame(platform::Scene& scene, float alpha);
+
+    /// A person at the controls: the pointer path, the keys and the gamepad, Enter and Escape.
+    void HandInput(platform::Scene& scene, const platform::WindowInput& in);
+
+    Options m_options;
+    std::unique_ptr<platform::Window> m_window;
+    std::unique_ptr<platform::GlRenderer> m_renderer;
+    std::unique_ptr<platform::SdlAudio> m_audio;
+    std::unique_ptr<platform::GamepadRumble> m_rumble;
+    double m_accumulator = 0;  // seconds of real time not yet simulated
+    uint64_t m_lastTicks = 0;
+    bool m_paused = false;
+    bool m_stopped = false;
+    bool m_handPlay = false;
+    uint64_t m_framesDrawn = 0;
+    std::vector<double> m_frameMs;
+    std::vector<int> m_drawCalls;
+    std::vector<int64_t> m_triangles;
+    std::vector<uint8_t> m_lastPixels;
+    // The floating joystick of a person's finger or mouse.
+    bool m_stickHeld = false;
+    float m_stickBase[2] = {0, 0}, m_stickKnob[2] = {0, 0};
+    std::unique_ptr<platform::Pointer> m_pointer;
+    float m_stickRadius = 0;  // pixels
+    bool m_keysHeld = false;
+    platform::WindowInput m_fed;
+    double m_step = 0.02;
+};
+
+}  // namespace app

@@ -1,0 +1,114 @@
+#pragma once
+#include "platform/core/Math.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class Camera;
+class Canvas;
+class MeshRenderer;
+class ParticleSystem;
+class Scene;
+class TextAtlas;
+class WorldText;
+
+/// What one drawn frame cost.
+struct FrameStats {
+    int drawCalls = 0;
+    int64_t triangles = 0;
+};
+
+/// The floating joystick as the front end shows it; pixels, origin at the bottom left, y up.
+struct StickOverlay {
+    bool shown = false;
+    Vec2 base{0};
+    Vec2 knob{0};
+    float radius = 0;
+};
+
+/// Draws a scene with OpenGL 3.3 core (shaders kept within what OpenGL ES 3.0 accepts): the backdrop
+/// gradient, every shown mesh renderer instanced per mesh and shading, soft round shadows, particles, world
+/// text, then the screen canvases. Needs a current GL context for its whole life.
+class GlRenderer {
+public:
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    /// Compiles the shaders, makes the meshes and opens the fonts. False with a message when it cannot.
+    bool Init(std::string& error);
+    /// Remembers where everything stands after a simulated frame. Drawing blends the last two captures, so
+    /// motion made in fixed steps looks smooth at any display rate; nothing simulated is touched.
+    void Capture(const Scene& scene);
+    /// Draws the scene into the current framebuffer of that size in pixels. `alpha` in 0..1 places the
+    /// frame between the last two captures.
+    void Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick = {});
+    /// The benchmark's reference frame: `count` lit cubes in one instanced call.
+    void DrawReferenceCubes(int count, int width, int height);
+    const FrameStats& stats() const { return m_stats; }
+
+    struct Pose {
+        Vec3 position{0};
+        Quat rotation{1, 0, 0, 0};
+        Vec3 scale{1};
+    };
+    struct Instance {
+        float model[16];
+        float color[4];
+    };
+    struct UiVertex {
+        float x, y, u, v;
+        float r, g, b, a;
+        float kind, halfW, halfH, radius;
+        float lx, ly, fill, fillMethod;
+    };
+
+private:
+    struct Mesh {
+        unsigned vao = 0, vbo = 0, ebo = 0;
+        uint32_t bodyCount = 0, totalCount = 0;
+    };
+    /// Mesh, slot and shading of one instanced draw.
+    struct BatchKey {
+        int mesh;
+        int slot;
+        int mode;  // 0 lit, 1 unlit, 2 see-through, 3 shadow
+        auto operator<=>(const BatchKey&) const = default;
+    };
+
+    Mesh& MeshFor(int kind, float capRatio, int& id);
+    Pose PoseOf(const void* object, uint64_t key, float alpha) const;
+    void DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough);
+    /// Uploads every batch's instances in one buffer (one upload a frame: a software driver waits for its
+    /// queued draws before a buffer they read is written again) and notes where each batch starts.
+    void UploadInstances(const std::map<BatchKey, std::vector<Instance>>& batches);
+    /// Points the mesh's instance attributes at a batch's first instance.
+    void BindInstances(const Mesh& mesh, size_t first);
+    std::map<BatchKey, size_t> m_batchStart;
+    void DrawUi(int width, int height, const StickOverlay& stick);
+    /// Sorts the components of the shown objects into the lists below, in one pass over the scene.
+    void Gather(const Scene& scene);
+
+    std::vector<MeshRenderer*> m_meshRenderers;
+    std::vector<ParticleSystem*> m_particles;
+    std::vector<WorldText*> m_worldTexts;
+    std::vector<Canvas*> m_canvases;
+    Camera* m_camera = nullptr;
+
+    std::unique_ptr<TextAtlas> m_text;
+    unsigned m_meshProgram = 0, m_uiProgram = 0, m_textProgram = 0, m_gradientProgram = 0, m_emptyVao = 0;
+    unsigned m_instanceVbo = 0, m_uiVao = 0, m_uiVbo = 0, m_textVao = 0, m_textVbo = 0;
+    std::map<int, Mesh> m_meshes;  // by kind * 100 + capsule ratio in fiftieths
+    std::unordered_map<uint64_t, Pose> m_previous, m_current;
+    Vec3 m_sky{0.6f, 0.7f, 0.9f}, m_ground{0.4f, 0.35f, 0.3f};
+    FrameStats m_stats;
+};
+
+}  // namespace platform

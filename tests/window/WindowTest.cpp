@@ -1,0 +1,353 @@
+// The game in its window under a virtual display (Xvfb with Mesa's software GL): the drawn frames are
+// checked as PNG files, which stay in the build folder's artifacts for a person to look at.
+#include "app/Runner.h"
+#include "app/WindowFront.h"
+#include "content/GameContent.h"
+#include "presentation/UIManager.h"
+
+#include "platform/core/Scene.h"
+#include "platform/input/Joystick.h"
+#include "platform/store/Store.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UIRect.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+Png ReadPng(const fs::path& path) {
+    Png p;
+    int channels = 0;
+    uint8_t* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
+    if (data) p.rgba.assign(data, data + static_cast<size_t>(p.width) * p.height * 4);
+    stbi_image_free(data);
+    return p;
+}
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+#ifdef STACKWOOD_SANITIZED
+        return;
+#endif
+        // Xvfb picks a free display and writes its number to the pipe. When several start at once, one can
+        // report a number and then lose that display's lock to another and exit: start again then.
+        for (int attempt = 0; attempt < 5 && s_display.empty(); ++attempt) {
+            std::string number = StartServer();
+            if (number.empty()) continue;
+            usleep(300000);
+            if (waitpid(s_server, nullptr, WNOHANG) != 0) continue;  // it did not keep the display
+            s_display = ":" + number;
+        }
+    }
+    /// Starts Xvfb; returns the display number it reports, or empty.
+    static std::string StartServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return {};
+        s_server = fork();
+        if (s_server == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1024x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (n <= 0) return {};
+        return std::string(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
+    }
+    static void TearDownTestSuite() {
+        if (s_server > 0) {
+            kill(s_server, SIGTERM);
+            waitpid(s_server, nullptr, 0);
+        }
+    }
+    void SetUp() override {
+#ifdef STACKWOOD_SANITIZED
+        // Mesa's GL driver is loaded and unloaded at run time and not built with the sanitizers; the
+        // allocations it leaves are reported as leaks at exit (about 1 KB from unknown modules for a
+        // ten-frame run), which fails the game there. The window runs in the plain build only.
+        GTEST_SKIP() << "the window is tested in the build without sanitizers";
+#endif
+        ASSERT_FALSE(s_display.empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+        m_data =
+            fs::temp_directory_path() / ("stackwood-window-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_data);
+        fs::create_directories(m_data);
+        fs::create_directories(Artifacts());
+    }
+    void TearDown() override {
+        fs::remove_all(m_data);
+    }
+
+    static fs::path Artifacts() {
+        return fs::path(STACKWOOD_ARTIFACT_DIR) / "window";
+    }
+
+    Result Game(const std::string& args, bool window = true) const {
+        std::string cmd = (window ? "DISPLAY=" + s_display + " SDL_AUDIODRIVER=dummy " : std::string()) +
+                          "timeout 120 '" + STACKWOOD_GAME_BINARY + "' --data-dir '" + m_data.string() +
+                          "' " + args + " 2>'" + (m_data / "stderr.txt").string() + "'";
+        Result r;
+        FILE* pipe = popen(cmd.c_str(), "r");
+        if (!pipe) return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+        int status = pclose(pipe);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream errors(m_data / "stderr.txt");
+        r.err.assign(std::istreambuf_iterator<char>(errors), {});
+        return r;
+    }
+
+    static inline pid_t s_server = -1;
+    static inline std::string s_display;
+    fs::path m_data;
+};
+
+/// The backdrop's top colour of the saved level, as --dump-course prints it, in 0..255.
+std::array<int, 3> BackdropTop(const nlohmann::json& course) {
+    const auto& top = course.at("backdrop").at("top");
+    return {static_cast<int>(std::lround(top[0].get<double>() * 255)),
+            static_cast<int>(std::lround(top[1].get<double>() * 255)),
+            static_cast<int>(std::lround(top[2].get<double>() * 255))};
+}
+
+TEST_F(WindowTest, StartScreenShowsTheBackdropAndTheLabels) {
+    const fs::path shot = Artifacts() / "start.png";
+    fs::remove(shot);
+    Result r = Game("--level 3 --screenshot '" + shot.string() + "' --frames 20");
+    ASSERT_EQ(r.code, 0) << r.err;
+    Png png = ReadPng(shot);
+    ASSERT_EQ(png.width, 540);
+    ASSERT_EQ(png.height, 960);
+
+    Result course = Game("--dump-course", false);
+    ASSERT_EQ(course.code, 0);
+    auto top = BackdropTop(nlohmann::json::parse(course.out));
+    // The top row, away from the badge in the middle, is the backdrop's top colour.
+    for (int x : {2, 40, 80, 460, 500, 537}) {
+        const uint8_t* p = png.At(x, 0);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], top[c], 8) << "x " << x << " channel " << c;
+    }
+
+    // The level label's rectangle, as --dump-ui places it (top-left origin on 540 x 960), holds pixels of
+    // its text colour: the text is drawn, not only what lies behind it.
+    Result dump = Game("--level 3 --dump-ui", false);
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    const nlohmann::json ui = nlohmann::json::parse(dump.out);
+    nlohmann::json label;
+    for (const auto& e : ui.at("elements"))
+        if (e.at("name") == "LevelLabel") label = e;
+    ASSERT_FALSE(label.is_null()) << "no LevelLabel in --dump-ui: " << dump.out.substr(0, 400);
+    EXPECT_EQ(label.at("text"), "Level 3");
+    const auto& rect = label.at("rect");
+    const int x0 = rect.at("x").get<int>(), y0 = rect.at("y").get<int>();
+    const int x1 = x0 + rect.at("width").get<int>(), y1 = y0 + rect.at("height").get<int>();
+    std::array<int, 3> ink;
+    for (int c = 0; c < 3; ++c)
+        ink[c] = static_cast<int>(std::lround(label.at("text_color")[c].get<double>() * 255));
+    int inked = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, 960); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, 540); ++x) {
+            const uint8_t* p = png.At(x, y);
+            if (std::abs(p[0] - ink[0]) <= 12 && std::abs(p[1] - ink[1]) <= 12 &&
+                std::abs(p[2] - ink[2]) <= 12)
+                ++inked;
+        }
+    EXPECT_GT(inked, 300) << "no text drawn in the level label's box " << x0 << "," << y0 << " - " << x1
+                          << "," << y1;
+}
+
+TEST_F(WindowTest, RaceFrameDrawsTheCourse) {
+    const fs::path shot = Artifacts() / "race.png";
+    fs::remove(shot);
+    Result r = Game("--level 2 --autoplay --screenshot '" + shot.string() + "' --frames 240 --stats");
+    ASSERT_EQ(r.code, 0) << r.err;
+    Png png = ReadPng(shot);
+    ASSERT_EQ(png.width, 540);
+    std::set<int> colours;
+    for (size_t i = 0; i < png.rgba.size(); i += 4)
+        colours.insert((png.rgba[i] >> 3) << 10 | (png.rgba[i + 1] >> 3) << 5 | (png.rgba[i + 2] >> 3));
+    // A gradient and a few flat faces give some dozens; the lit, shadowed course gives hundreds.
+    EXPECT_GT(colours.size(), 300u);
+
+    auto stats = nlohmann::json::parse(r.out.substr(r.out.rfind('{')));
+    EXPECT_EQ(stats.at("frames").get<int>(), 240);
+    EXPECT_GT(stats.at("triangles_median").get<double>(), 500);
+    EXPECT_LE(stats.at("draw_calls_max").get<double>(), 30);
+}
+
+TEST_F(WindowTest, ReplayInTheWindowGivesTheHeadlessResults) {
+    const fs::path script = m_data / "race.txt";
+    Result recorded =
+        Game("--headless --autoplay --json --level 1 --record '" + script.string() + "'", false);
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    Result headless = Game("--headless --json --replay '" + script.string() + "'", false);
+    Result window = Game("--json --replay '" + script.string() + "' --frames 100000");
+    ASSERT_EQ(headless.code, 0) << headless.err;
+    ASSERT_EQ(window.code, 0) << window.err;
+    EXPECT_EQ(window.out, headless.out);
+    EXPECT_EQ(nlohmann::json::parse(headless.out).at("finished"), true);
+}
+
+/// The game in this process, in a window on the test's display, with a person's controls fed in.
+struct HandPlay {
+    platform::Scene scene;
+    std::unique_ptr<app::WindowFront> front;
+    std::unique_ptr<app::Runner> runner;
+
+    HandPlay(const std::string& display, const fs::path& data) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        platform::Store::UseDataDir(data);
+        content::RegisterGameScene(scene, std::make_shared<const content::Content>(
+                                              content::LoadContent(content::DefaultContentDir())));
+        scene.LoadScene(content::kGameScene);
+        app::Options options;
+        options.frames = 100000;  // the steady clock
+        std::string error;
+        front = app::WindowFront::Open(options, error);
+        if (!front) ADD_FAILURE() << error;
+        runner = std::make_unique<app::Runner>(scene, 0.02);
+        Frames(2);
+        if (front) front->BeginHandPlay(scene);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            runner->Step();
+            if (front) front->AfterFrame(scene);
+        }
+    }
+    /// Centre of the shown button bound to `operation`, in window pixels with y up.
+    platform::Vec2 ButtonCentre(const std::string& operation) const {
+        for (platform::Button* b : scene.FindObjectsOfType<platform::Button>())
+            if (std::find(b->bindings.begin(), b->bindings.end(), operation) != b->bindings.end()) {
+                platform::PixelRect r =
+                    b->gameObject().GetComponent<platform::UIRect>()->ScreenRect(540, 960);
+                return {r.x + r.width / 2, r.y + r.height / 2};
+            }
+        ADD_FAILURE() << "no button for " << operation;
+        return {0, 0};
+    }
+    void Pointer(platform::PointerEvent::Kind kind, platform::Vec2 at) {
+        platform::WindowInput in;
+        in.pointer.push_back({kind, at});
+        front->Feed(in);
+        Frames(1);
+    }
+    bool RaceStarted() const { return Singleton<UIManager>::Instance()->ifLevelActive; }
+};
+
+TEST_F(WindowTest, ControlsReachTheScreensAndTheJoystick) {
+    using Kind = platform::PointerEvent::Kind;
+    HandPlay play(s_display, m_data);
+    ASSERT_TRUE(play.front);
+    ASSERT_FALSE(play.RaceStarted());
+
+    // A press and a drag off every button steer the floating joystick; the release lets it go.
+    play.Pointer(Kind::Press, {270, 560});
+    play.Pointer(Kind::Move, {420, 560});
+    EXPECT_GT(platform::Joystick::Current().RawX(), 0.9f);
+    EXPECT_NEAR(platform::Joystick::Current().RawY(), 0.0f, 0.05f);
+    play.Pointer(Kind::Release, {420, 560});
+    EXPECT_EQ(platform::Joystick::Current().RawX(), 0.0f);
+    EXPECT_FALSE(play.RaceStarted());
+
+    // A press that slides off the start button and is released elsewhere does not start.
+    platform::Vec2 start = play.ButtonCentre("UIManager.StartGame");
+    play.Pointer(Kind::Press, start);
+    play.Pointer(Kind::Release, start + platform::Vec2(0, 300));
+    EXPECT_FALSE(play.RaceStarted());
+
+    // A tap on the start button starts the race.
+    play.Pointer(Kind::Press, start);
+    play.Pointer(Kind::Release, start);
+    EXPECT_TRUE(play.RaceStarted());
+}
+
+TEST_F(WindowTest, EnterPressesTheStartButton) {
+    HandPlay play(s_display, m_data);
+    ASSERT_TRUE(play.front);
+    platform::WindowInput enter;
+    enter.enter = true;
+    play.front->Feed(enter);
+    play.Frames(2);
+    EXPECT_TRUE(play.RaceStarted());
+}
+
+TEST_F(WindowTest, EscapeClosesTheSettingsAndTheShop) {
+    struct Case {
+        const char* open;
+        platform::Ref<platform::GameObject> UIManager::*screen;
+    };
+    for (const Case& c : {Case{"UIManager.SettingsEnable", &UIManager::Settings},
+                          Case{"UIManager.ShopEnable", &UIManager::ShopView}}) {
+        SCOPED_TRACE(c.open);
+        HandPlay play(s_display, m_data);
+        ASSERT_TRUE(play.front);
+        const platform::Vec2 at = play.ButtonCentre(c.open);
+        play.Pointer(platform::PointerEvent::Kind::Press, at);
+        play.Pointer(platform::PointerEvent::Kind::Release, at);
+        const platform::GameObject* screen = (Singleton<UIManager>::Instance()->*c.screen).Get();
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(screen->activeInHierarchy());
+        platform::WindowInput escape;
+        escape.escape = true;
+        play.front->Feed(escape);
+        play.Frames(2);
+        EXPECT_FALSE(screen->activeInHierarchy());
+        EXPECT_FALSE(play.RaceStarted());
+    }
+}
+
+// Needs no display and no GL, so it runs in the sanitizer build too.
+TEST(WindowNoDisplayTest, NoDisplayIsReportedWithExitTwo) {
+    const fs::path data = fs::temp_directory_path() / ("stackwood-nodisplay-" + std::to_string(getpid()));
+    std::string cmd = "DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= timeout 60 '" +
+                      std::string(STACKWOOD_GAME_BINARY) + "' --data-dir '" + data.string() + "' 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    char buf[1024];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+    fs::remove_all(data);
+}
+
+}  // namespace
