@@ -114,6 +114,15 @@ void Enemy::FixedUpdate() {
     // the body stands a little above or below, is reached all the same; so is a point a solid keeps it from,
     // once it stands as close to it as it can.
     const float toTarget = Flat(TargetPosition - P);
+    // Sent back to its stair's foot without logs, it may already stand in the foot's volume, which then
+    // never reports it again: reaching the foot itself sends it back to the trees.
+    if (BuildABridge && CollectedAm < 0 && BridgePos && Bridge &&
+        BridgePos.Get() == Bridge->StairStartPos.Get() &&
+        (Flat(aim - P) < kArrival || (heldBack && Flat(aim - P) < kReach))) {
+        IsOnBridge = false;
+        BuildABridge = false;
+        StartCoroutine(GetNewTarget());
+    }
     if (!BuildABridge && !inProgress && (toTarget < kArrival || (heldBack && toTarget < kReach)))
         StartCoroutine(GetNewTarget());
     direction = math::Normalized(Vec3(mov.x, 0, mov.z));

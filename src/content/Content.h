@@ -68,7 +68,8 @@ struct FloorDef {
     int32_t floorNr = 2;
     float groundY = 0;
     std::vector<Block> grounds;
-    std::vector<Block> rails;  // as on a map; the back edge, where the stairs below arrive, stays open
+    std::vector<Block> rails;  // as on a map; the near edge, where the stairs below arrive, is closed by the
+                               // level generator around the stairs it places there
     std::vector<Vec3> trees;
     std::vector<Vec3> stairs;
 };

@@ -172,6 +172,7 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
             minX = std::min(minX, step.visual.center.x - step.visual.size.x * 0.5f);
             maxX = std::max(maxX, step.visual.center.x + step.visual.size.x * 0.5f);
         }
+        holder.OpeningHalfWidth = std::max(-minX, maxX) + d.railThickness;
         for (float x : {minX - d.railThickness * 0.5f, maxX + d.railThickness * 0.5f}) {
             GameObject& rail = Node(s, x < minX ? "RailSolidL" : "RailSolidR", &root.transform(),
                                     Vec3(x, top * 0.5f, (nearZ + farZ) * 0.5f));
@@ -214,6 +215,16 @@ GameObject& BuildFloor(Scene& s, const FloorDef& d) {
     GameObject& root = s.CreateObject("Floor " + d.name);
     auto& cfg = root.AddComponent<NextFloorConfig>();
     cfg.FloorNr = d.floorNr;
+    if (!d.grounds.empty()) {
+        cfg.NearEdgeZ = 1e9f;
+        cfg.NearEdgeMinX = 1e9f;
+        cfg.NearEdgeMaxX = -1e9f;
+        for (const Block& g : d.grounds) {
+            cfg.NearEdgeZ = std::min(cfg.NearEdgeZ, g.box.center.z - g.box.size.z * 0.5f);
+            cfg.NearEdgeMinX = std::min(cfg.NearEdgeMinX, g.box.center.x - g.box.size.x * 0.5f);
+            cfg.NearEdgeMaxX = std::max(cfg.NearEdgeMaxX, g.box.center.x + g.box.size.x * 0.5f);
+        }
+    }
     for (size_t i = 0; i < d.grounds.size(); ++i)
         SolidBlock(s, "Ground" + std::to_string(i), &root.transform(), d.grounds[i]);
     for (size_t i = 0; i < d.rails.size(); ++i)

@@ -14,6 +14,7 @@
 #include "presentation/UIManager.h"
 
 #include "platform/core/Log.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/core/Random.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/store/Store.h"
@@ -212,6 +213,37 @@ void LevelGenerator::PlaceUpperStairs(const NextFloorConfig& config, const platf
     }
 }
 
+void LevelGenerator::CloseNearEdge(NextFloorConfig& floor, const std::vector<platform::Ref<StairHolder>>& below) {
+    // As high as the floors' own rails, and reaching under the side rails at both ends.
+    constexpr float kDepth = 0.2f, kBottom = -0.5f, kTop = 0.6f, kOverlap = 0.2f;
+    platform::GameObject& root = floor.gameObject();
+    const float x0 = root.transform().position().x;
+    std::vector<std::pair<float, float>> openings;
+    for (const auto& ref : below)
+        if (const StairHolder* stair = ref.Get()) {
+            const float x = stair->transform().position().x - x0;
+            openings.emplace_back(x - stair->OpeningHalfWidth, x + stair->OpeningHalfWidth);
+        }
+    std::sort(openings.begin(), openings.end());
+    float from = floor.NearEdgeMinX - kOverlap;
+    const float end = floor.NearEdgeMaxX + kOverlap;
+    int piece = 0;
+    auto rail = [&](float a, float b) {
+        if (b - a <= 0.001f) return;
+        platform::GameObject& o =
+            floor.scene().CreateObject("NearRail" + std::to_string(piece++), &root.transform());
+        o.transform().SetLocalPosition({(a + b) * 0.5f, (kBottom + kTop) * 0.5f, floor.NearEdgeZ - kDepth * 0.5f});
+        platform::BoxColliderDef def;
+        def.size = {b - a, kTop - kBottom, kDepth};
+        o.AddComponent<platform::BoxCollider>(def);
+    };
+    for (const auto& [a, b] : openings) {
+        rail(from, std::min(a, end));
+        from = std::max(from, b);
+    }
+    rail(from, end);
+}
+
 void LevelGenerator::GenerateLevel() {
     platform::Scene& s = scene();
     platform::Random::InitState(levelSeed);
@@ -231,6 +263,7 @@ void LevelGenerator::GenerateLevel() {
         NextFloorPos = holder->NextFlorPos;
     }
 
+    const std::vector<platform::Ref<StairHolder>> floor1Stairs = BridgeFloor1;  // the racers take some out
     for (int32_t k = 0; k < enemyAmount; ++k) {
         platform::GameObject& racer = s.Instantiate(Enemies[k], map->EnemySpawnPos[k], kNoRotation);
         Enemy* en = racer.GetComponent<Enemy>();
@@ -252,11 +285,13 @@ void LevelGenerator::GenerateLevel() {
         gm->player->MaxMovZ = SpawnedEnemies[r]->MaxMovZ;
 
     map->Floor2Con = PlaceUpperFloor(2, Floor2Map[MaxFloor2MapNr], *NextFloorPos);
+    CloseNearEdge(*map->Floor2Con, floor1Stairs);
     stair2 = platform::Random::Range(2, MaxStairNr);
     PlaceUpperStairs(*map->Floor2Con, stairs[stair2], mapObject, BridgeFloor2, NextFloorPos2, !ThirdFloor);
 
     if (ThirdFloor) {
         map->Floor3Con = PlaceUpperFloor(3, Floor3Map[MaxFloor3MapNr], *NextFloorPos2);
+        CloseNearEdge(*map->Floor3Con, BridgeFloor2);
         stair3 = platform::Random::Range(0, 2);
         PlaceUpperStairs(*map->Floor3Con, stairs[stair3], mapObject, BridgeFloor3, NextFloorPos3, true);
     }

@@ -112,6 +112,29 @@ TEST_F(EnemyProgressTest, ARacerStuckOnItsStairIsSentBackToTheFootAndStaysInBrid
     EXPECT_TRUE(alwaysBuilding);
 }
 
+// Its last log spent on the first step, a racer is sent back to its stair's foot while it still stands in
+// the foot's volume, which then reports nothing new: reaching the foot sends it back to the trees at once.
+TEST_F(EnemyProgressTest, ARacerBackAtItsStairsFootWithoutLogsGoesBackToTheTrees) {
+    const Vec3 tree{4, 0, 1.5f};
+    Tree(tree);
+    StairManager& stair = test_common::GameParts::Stair(*scene, {{0, 0, 5}});
+    StairHolder* holder = stair.gameObject().GetComponent<StairHolder>();
+    const Vec3 foot = holder->StairStartPos->transform().position();
+    Enemy& en = Released(foot + Vec3(0, 0, 0.2f), "Climber");  // in the foot's volume, facing the stair
+    Carry(en, 1);
+    en.Bridge = holder;
+    en.GoToBridge();
+    en.MaxMovZ = foot.z + 0.2f;                                  // held before the first step
+    ASSERT_TRUE(RunUntil(0.5f, [&] { return en.IsOnBridge; }));  // the foot sent it up
+    en.CollectedAm = -1;                                         // spent on the first step
+    en.NoMoreLogs();
+    ASSERT_EQ(en.BridgePos.Get(), holder->StairStartPos.Get());
+    EXPECT_TRUE(RunUntil(1, [&] { return !en.BuildABridge && !en.IsOnBridge; }));
+    Run(2.5f);
+    EXPECT_EQ(en.TargetPosition, tree);
+    EXPECT_EQ(en.stats.stalls, 0);
+}
+
 // A stall is standing still for more than 2 s with somewhere to go; lying knocked down, chopping or waiting
 // for a tree to stand again is no stall.
 TEST_F(EnemyProgressTest, StandingStillWithSomewhereToGoIsCountedAsAStall) {
