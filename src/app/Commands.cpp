@@ -234,7 +234,7 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
 }
 
 /// The game in its window: played by hand, or watched while the autopilot or a replay holds the stick.
-int RunInWindow(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
+int RunInWindow(const Options& o, const std::shared_ptr<const content::Content>& content, std::ostream& out,
                 std::ostream& err) {
     // A broken script is a bad command line wherever it plays: said before any window opens.
     if (!o.replayPath.empty() && !ReadReplay(o, err)) return kExitBadCommandLine;

@@ -172,8 +172,8 @@ Vec2 Window::HeldStick() const {
     if (k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN]) s.y -= 1;
     if (s != Vec2(0)) return glm::normalize(s);
     if (m_gamepad) {
-        Vec2 g(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f,
-               -SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTY) / 32767.0f);
+        Vec2 g(static_cast<float>(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTX)) / 32767.0f,
+               -static_cast<float>(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTY)) / 32767.0f);
         float len = glm::length(g);
         if (len < kStickDeadZone) return Vec2(0);
         return g * (std::min(len, 1.0f) - kStickDeadZone) / ((1 - kStickDeadZone) * len);

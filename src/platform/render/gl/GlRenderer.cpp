@@ -556,7 +556,7 @@ void GlRenderer::BindInstances(const Mesh& mesh, size_t first) {
     for (int i = 0; i < 5; ++i)
         glVertexAttribPointer(
             1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-            reinterpret_cast<void*>(static_cast<uintptr_t>(first * sizeof(Instance) + i * 16)));
+            reinterpret_cast<void*>(static_cast<uintptr_t>(first * sizeof(Instance) + static_cast<size_t>(i) * 16)));
 }
 
 void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough) {
@@ -960,6 +960,7 @@ void GlRenderer::DrawReferenceCubes(int count, int width, int height) {
     std::vector<Instance> cubes;
     int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     for (int i = 0; i < count; ++i) {
+        // NOLINTNEXTLINE(bugprone-integer-division): i / side is the row of the grid
         Vec3 at(static_cast<float>(i % side) - static_cast<float>(side) / 2.0f, 0, static_cast<float>(i / side) * 1.0f);
         glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), at * 1.6f), Vec3(1));
         cubes.push_back(MakeInstance(m, Color{0.9f, 0.5f, 0.2f, 1}));
