@@ -1,7 +1,17 @@
+#include "app/Race.h"
+#include "common/ProcessStateGuard.h"
+#include "content/GameContent.h"
+#include "flow/GameManager.h"
+
+#include "platform/core/Scene.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/store/Store.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,4 +84,39 @@ TEST(CpuVariants, AReplayRecordedOnOneVariantPlaysTheSameOnTheOther) {
     EXPECT_TRUE(plain.out == withoutFma.out) << "with the C library's FMA code:\n"
                                              << plain.out << "\nwithout:\n"
                                              << withoutFma.out;
+}
+
+// Bullet's integration and damping call the C library's cosf and powf for every moving body: on a body that
+// does not spin they see cos(0) and a damping factor times zero, which every variant gets exactly right. A
+// race that made a body spin would give the CPU's variant a say in the race.
+TEST(CpuVariants, NoBodyOfARaceSpins) {
+    auto previousStore = platform::Store::SetCurrent(platform::Store::OpenInMemory());
+    auto content =
+        std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
+    for (int level : {1, 2, 5, 9, 13, 21}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        platform::Store::Current().SetInt(GameManager::SAVED_LEVEL, level);
+        platform::Scene scene;
+        content::RegisterGameScene(scene, content);
+        scene.LoadScene(content::kGameScene);
+        int moving = 0, spinning = 0;
+        app::RaceSetup setup;
+        setup.watch = [&](platform::Scene& s) {
+            for (platform::RigidBody* body : s.FindObjectsOfType<platform::RigidBody>()) {
+                if (body->isKinematic()) continue;
+                ++moving;
+                if (body->angularVelocity() != platform::Vec3(0) && spinning++ == 0)
+                    ADD_FAILURE() << body->gameObject().name << " spins at " << body->angularVelocity().x
+                                  << ", " << body->angularVelocity().y << ", " << body->angularVelocity().z
+                                  << " at " << s.time() << " s";
+            }
+        };
+        const app::RaceResult result = app::PlayRace(scene, setup);
+        EXPECT_TRUE(result.finished);
+        EXPECT_EQ(spinning, 0);
+        if (level == 1) {
+            EXPECT_GT(moving, 0) << "no moving body was seen: the watch sees nothing";
+        }
+    }
+    platform::Store::SetCurrent(std::move(previousStore));
 }
