@@ -19,6 +19,7 @@
 #include "player/Player.h"
 
 #include "platform/anim/Animator.h"
+#include "platform/core/Trig.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterBody.h"
 #include "platform/physics/RigidBody.h"
@@ -178,7 +179,7 @@ platform::AnimatorController DropController(const RacerDef& r, const std::string
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(r.dropPieces);
         const float radius = r.dropRadius * (0.6f + 0.4f * static_cast<float>(i % 3) / 2.0f);
         clip.tracks.push_back({"Log" + std::to_string(i), AnimatedProperty::LocalPosition,
-                               {{0, Vec3(0, 0.8f, 0)}, {0.08f, Vec3(std::cos(a) * radius, 0.05f, std::sin(a) * radius)}}});
+                               {{0, Vec3(0, 0.8f, 0)}, {0.08f, Vec3(math::Cos(a) * radius, 0.05f, math::Sin(a) * radius)}}});
     }
     c.clips.push_back(clip);
     AnimatorLayer layer;
