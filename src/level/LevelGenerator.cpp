@@ -14,8 +14,8 @@
 #include "presentation/UIManager.h"
 
 #include "platform/core/Log.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/core/Random.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/store/Store.h"
 
