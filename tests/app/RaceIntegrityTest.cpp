@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -244,11 +245,13 @@ std::vector<RowCase> DistinctRowsOfTheTable() {
 }
 
 /// Every combination the loader lets a row hold: each first-floor map, floor-2 layout, floor-3 layout (or
-/// none), stair range and racer count, at a spread of log limits. Only when STACKWOOD_SWEEP is set in the
-/// environment: some thousands of races.
+/// none), stair range and racer count, at a spread of log limits, on four levels from the one STACKWOOD_SWEEP
+/// names in the environment (nothing when it is not set): some thousands of races.
 std::vector<RowCase> EveryCombinationOfTheTables() {
     std::vector<RowCase> out;
-    if (!std::getenv("STACKWOOD_SWEEP")) return out;
+    const char* sweep = std::getenv("STACKWOOD_SWEEP");
+    if (!sweep) return out;
+    const int first = std::max(1, std::atoi(sweep));
     const content::Content& c = *GameContent();
     for (int map = 0; map < static_cast<int>(c.maps.size()); ++map)
         for (int f2 = 0; f2 < static_cast<int>(c.floor2.size()); ++f2)
@@ -260,7 +263,7 @@ std::vector<RowCase> EveryCombinationOfTheTables() {
                                 content::LevelRow r;
                                 r.season = 1;
                                 r.minLevel = 0;
-                                r.maxLevel = 1000;
+                                r.maxLevel = std::numeric_limits<int32_t>::max();
                                 r.mapNr = map;
                                 r.maxFloor2MapNr = f2;
                                 r.thirdFloor = f3 >= 0;
@@ -268,7 +271,7 @@ std::vector<RowCase> EveryCombinationOfTheTables() {
                                 r.maxStairNr = stairs;
                                 r.enemyAmount = racers;
                                 r.maxLogEnemy = logs;
-                                out.push_back({r, {101, 102, 103, 104}, autopilot, true});
+                                out.push_back({r, {first, first + 1, first + 2, first + 3}, autopilot, true});
                             }
     return out;
 }
@@ -298,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RaceIntegrityRows, ::testing::ValuesIn(DistinctR
                          });
 
 // Every combination the tables allow, four levels each, for a maintainer to run after a change to the maps,
-// floors, stairs or the racers' rules: STACKWOOD_SWEEP=1 build/test_app --gtest_filter='Sweep/*', in
+// floors, stairs or the racers' rules: STACKWOOD_SWEEP=101 build/test_app --gtest_filter='Sweep/*', in
 // parallel with GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX.
 INSTANTIATE_TEST_SUITE_P(Sweep, RaceIntegrityRows, ::testing::ValuesIn(EveryCombinationOfTheTables()),
                          [](const auto& info) {
