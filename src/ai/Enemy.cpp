@@ -186,6 +186,10 @@ void Enemy::GoToBridge() {
 
 void Enemy::TreeLogsNear(GameObject& Log) { TargetPosition = Log.transform().position(); }
 
+void Enemy::LeaveTargetBehind() {
+    if (TargetPosition.z < MinMovZ) ChooseTreeOrRetry();
+}
+
 // Contact rules.
 
 bool Enemy::StartedInside(const GameObject& volumeObject) const {

@@ -104,6 +104,9 @@ public:
     void TreeCollision();
     void GoToBridge();
     void TreeLogsNear(platform::GameObject& Log);
+    /// After its MinMovZ rose at the top of a stair: a target now behind its z range (a log it saw while
+    /// still on the stair) is out of reach, and it goes for a tree of its floor instead.
+    void LeaveTargetBehind();
 
     // Logs, stairs and the end of the race.
     void AddTreeLog();

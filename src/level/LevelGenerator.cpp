@@ -14,8 +14,8 @@
 #include "presentation/UIManager.h"
 
 #include "platform/core/Log.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/core/Random.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/store/Store.h"
 
@@ -213,10 +213,15 @@ void LevelGenerator::PlaceUpperStairs(const NextFloorConfig& config, const platf
     }
 }
 
-void LevelGenerator::CloseNearEdge(NextFloorConfig& floor, const std::vector<platform::Ref<StairHolder>>& below) {
-    // As high as the floors' own rails, and reaching under the side rails at both ends.
+void LevelGenerator::CloseNearEdge(NextFloorConfig& floor,
+                                   const std::vector<platform::Ref<StairHolder>>& below) {
+    // As high as the floors' own rails, and reaching under the side rails at both ends; it looks like them.
     constexpr float kDepth = 0.2f, kBottom = -0.5f, kTop = 0.6f, kOverlap = 0.2f;
     platform::GameObject& root = floor.gameObject();
+    std::vector<std::shared_ptr<platform::Material>> look;
+    if (platform::Transform* own = root.transform().Find("Rail0"))
+        if (const auto* mesh = own->gameObject().GetComponent<platform::MeshRenderer>())
+            look = mesh->sharedMaterials();
     const float x0 = root.transform().position().x;
     std::vector<std::pair<float, float>> openings;
     for (const auto& ref : below)
@@ -232,10 +237,17 @@ void LevelGenerator::CloseNearEdge(NextFloorConfig& floor, const std::vector<pla
         if (b - a <= 0.001f) return;
         platform::GameObject& o =
             floor.scene().CreateObject("NearRail" + std::to_string(piece++), &root.transform());
-        o.transform().SetLocalPosition({(a + b) * 0.5f, (kBottom + kTop) * 0.5f, floor.NearEdgeZ - kDepth * 0.5f});
+        o.transform().SetLocalPosition(
+            {(a + b) * 0.5f, (kBottom + kTop) * 0.5f, floor.NearEdgeZ - kDepth * 0.5f});
         platform::BoxColliderDef def;
         def.size = {b - a, kTop - kBottom, kDepth};
         o.AddComponent<platform::BoxCollider>(def);
+        if (!look.empty()) {
+            auto& mesh = o.AddComponent<platform::MeshRenderer>();
+            mesh.mesh = platform::MeshKind::Box;
+            mesh.size = def.size;
+            mesh.SetSharedMaterials(look);
+        }
     };
     for (const auto& [a, b] : openings) {
         rail(from, std::min(a, end));

@@ -135,6 +135,25 @@ TEST_F(EnemyProgressTest, ARacerBackAtItsStairsFootWithoutLogsGoesBackToTheTrees
     EXPECT_EQ(en.stats.stalls, 0);
 }
 
+// A log seen from the top step before the racer's z range rose to it lies behind the range once it has: the
+// racer would stand at its limit for good. It goes for a tree of its floor instead; a target within the new
+// range stays.
+TEST_F(EnemyProgressTest, ATargetLeftBehindByTheRisingRangeIsGivenUp) {
+    const Vec3 tree{4, 0, 6};
+    Tree(tree, 2);
+    Enemy& en = Released({0, 0, 0.2f}, "Arrived");
+    en.Floor = 2;
+    en.TargetPosition = {1, 0, 3};
+    en.MinMovZ = 0;
+    en.LeaveTargetBehind();
+    EXPECT_EQ(en.TargetPosition, Vec3(1, 0, 3));
+    en.TargetPosition = {0.3f, 0.6f, -0.3f};  // the log, behind the top step
+    en.LeaveTargetBehind();
+    EXPECT_EQ(en.TargetPosition, tree);
+    Run(2.5f);
+    EXPECT_EQ(en.stats.stalls, 0);
+}
+
 // A stall is standing still for more than 2 s with somewhere to go; lying knocked down, chopping or waiting
 // for a tree to stand again is no stall.
 TEST_F(EnemyProgressTest, StandingStillWithSomewhereToGoIsCountedAsAStall) {
