@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
         std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
     int32_t level = 1;
     for (const auto& r : content->levels)
-        if (r.thirdFloor && r.enemyAmount == 5) {
-            level = r.minLevel;
+        if (r.ThirdFloor() && r.EnemyAmount() == 5) {
+            level = r.MinLevel();
             break;
         }
     platform::Store::Current().SetInt(GameManager::SAVED_LEVEL, level);

@@ -20,7 +20,7 @@ namespace {
 /// A level whose row has three floors and five AI racers.
 int32_t FullLevel(const content::Content& c) {
     for (const auto& r : c.levels)
-        if (r.thirdFloor && r.enemyAmount == 5) return r.minLevel;
+        if (r.ThirdFloor() && r.EnemyAmount() == 5) return r.MinLevel();
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 
 class Enemy;
 
@@ -14,4 +15,7 @@ public:
     platform::Ref<Enemy> en;
 
     void OnTriggerEnter(platform::Collider& other) override;
+
+    /// Whether a solid of the course (a rail, a trunk) stands between the racer and the point `at`.
+    static bool BehindASolid(const Enemy& racer, const platform::Vec3& at);
 };

@@ -43,28 +43,18 @@ GameObject* Slot(const std::vector<Ref<GameObject>>& slots, int32_t index) {
 void Enemy::Start() {
     canMove = false;
     if (anim) anim->SetTrigger(anim_Stop);
+    // The racer reaches the player and the level generator through its own two fields only: the scene
+    // builder binds them, and the game manager fills the ones left empty.
     if (GameManager* gm = Singleton<GameManager>::Instance()) {
-        player = gm->player;
-        LevelGenerator = gm->levelGenerator;
+        if (!player) player = gm->player;
+        if (!LevelGenerator) LevelGenerator = gm->levelGenerator;
     }
     m_body = gameObject().GetComponent<CharacterBody>();
     ResetWatch();
 }
 
-::LevelGenerator* Enemy::Generator() const {
-    if (::LevelGenerator* gen = LevelGenerator.Get()) return gen;
-    GameManager* gm = Singleton<GameManager>::Instance();
-    return gm ? gm->LevelGenerator() : nullptr;
-}
-
-::Player* Enemy::ThePlayer() const {
-    GameManager* gm = Singleton<GameManager>::Instance();
-    if (gm && gm->player) return gm->player.Get();
-    return player.Get();
-}
-
 std::vector<Ref<TreeHolder>>* Enemy::TreeList(int32_t floor) const {
-    ::LevelGenerator* gen = Generator();
+    ::LevelGenerator* gen = LevelGenerator.Get();
     return gen ? gen->TreesOfFloor(floor) : nullptr;
 }
 
@@ -124,6 +114,15 @@ void Enemy::FixedUpdate() {
     // the body stands a little above or below, is reached all the same; so is a point a solid keeps it from,
     // once it stands as close to it as it can.
     const float toTarget = Flat(TargetPosition - P);
+    // Sent back to its stair's foot without logs, it may already stand in the foot's volume, which then
+    // never reports it again: reaching the foot itself sends it back to the trees.
+    if (BuildABridge && CollectedAm < 0 && BridgePos && Bridge &&
+        BridgePos.Get() == Bridge->StairStartPos.Get() &&
+        (Flat(aim - P) < kArrival || (heldBack && Flat(aim - P) < kReach))) {
+        IsOnBridge = false;
+        BuildABridge = false;
+        StartCoroutine(GetNewTarget());
+    }
     if (!BuildABridge && !inProgress && (toTarget < kArrival || (heldBack && toTarget < kReach)))
         StartCoroutine(GetNewTarget());
     direction = math::Normalized(Vec3(mov.x, 0, mov.z));
@@ -187,6 +186,10 @@ void Enemy::GoToBridge() {
 
 void Enemy::TreeLogsNear(GameObject& Log) { TargetPosition = Log.transform().position(); }
 
+void Enemy::LeaveTargetBehind() {
+    if (TargetPosition.z < MinMovZ) ChooseTreeOrRetry();
+}
+
 // Contact rules.
 
 bool Enemy::StartedInside(const GameObject& volumeObject) const {
@@ -213,7 +216,7 @@ void Enemy::OnTriggerEnter(Collider& other) {
     } else if (o.CompareTag(PlayerCol) && !IsOnBridge && !AlreadyDown) {
         // The player's volume reported in the step it came on (it stood up) was already around this racer.
         const bool cameOnInside = StartedInside(o) || (m_playerContactOn && !m_playerContactWasOn);
-        if (::Player* pl = ThePlayer(); pl && !cameOnInside) {
+        if (::Player* pl = player.Get(); pl && !cameOnInside) {
             if (pl->CollectedAm < CollectedAm)
                 pl->DropAllLogs();
             else
@@ -271,7 +274,7 @@ void Enemy::LogFnct() {
 }
 
 void Enemy::NextFloor() {
-    ::LevelGenerator* gen = Generator();
+    ::LevelGenerator* gen = LevelGenerator.Get();
     const std::vector<Ref<StairHolder>>* stairs = nullptr;
     if (gen && Floor == 2) stairs = &gen->BridgeFloor2;
     if (gen && Floor == 3 && gen->ThirdFloor) stairs = &gen->BridgeFloor3;
@@ -433,7 +436,7 @@ void Enemy::SwitchContactOn() {
 }
 
 void Enemy::NotePlayerContact() {
-    ::Player* pl = ThePlayer();
+    ::Player* pl = player.Get();
     m_playerContactWasOn = m_playerContactOn;
     m_playerContactOn = pl && pl->PlayerCollider && pl->PlayerCollider->enabled();
 }

@@ -1,6 +1,6 @@
 #pragma once
-#include "player/Footing.h"
-#include "player/RunStats.h"
+#include "flow/Footing.h"
+#include "flow/RunStats.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
@@ -104,6 +104,9 @@ public:
     void TreeCollision();
     void GoToBridge();
     void TreeLogsNear(platform::GameObject& Log);
+    /// After its MinMovZ rose at the top of a stair: a target now behind its z range (a log it saw while
+    /// still on the stair) is out of reach, and it goes for a tree of its floor instead.
+    void LeaveTargetBehind();
 
     // Logs, stairs and the end of the race.
     void AddTreeLog();
@@ -128,8 +131,6 @@ public:
 private:
     /// The finish has given the racer its outcome.
     bool RaceOver() const;
-    ::LevelGenerator* Generator() const;
-    ::Player* ThePlayer() const;
     /// The standing-tree list of a floor; none for a floor other than 1, 2 or 3.
     std::vector<platform::Ref<TreeHolder>>* TreeList(int32_t floor) const;
     /// TargetPosition = a tree of the list, the last of two or more never drawn.

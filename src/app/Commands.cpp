@@ -109,9 +109,9 @@ void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
 }
 
 /// One race on a fresh load of the game scene, its coins claimed as a player would.
-RaceResult RaceOnFreshScene(std::shared_ptr<const content::Content> content, const RaceSetup& setup) {
+RaceResult RaceOnFreshScene(const std::shared_ptr<const content::Content>& content, const RaceSetup& setup) {
     Scene scene;
-    content::RegisterGameScene(scene, std::move(content));
+    content::RegisterGameScene(scene, content);
     scene.LoadScene(content::kGameScene);
     RaceResult r = PlayRace(scene, setup);
     ClaimCoins(scene, setup, r);
@@ -141,7 +141,7 @@ std::optional<InputScript> ReadReplay(const Options& o, std::ostream& err) {
     return replay;
 }
 
-int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
+int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& content, std::ostream& out,
              std::ostream& err, WindowFront* window) {
     RaceSetup setup;
     if (window) setup.afterFrame = [window](Scene& s) { return window->AfterFrame(s); };
@@ -238,7 +238,7 @@ int Autoplay(const Options& o, std::shared_ptr<const content::Content> content, 
 }
 
 /// The game in its window: played by hand, or watched while the autopilot or a replay holds the stick.
-int RunInWindow(const Options& o, std::shared_ptr<const content::Content> content, std::ostream& out,
+int RunInWindow(const Options& o, const std::shared_ptr<const content::Content>& content, std::ostream& out,
                 std::ostream& err) {
     // A broken script is a bad command line wherever it plays: said before any window opens.
     if (!o.replayPath.empty() && !ReadReplay(o, err)) return kExitBadCommandLine;

@@ -34,7 +34,8 @@ constexpr const char* kStartButton = InputScript::kStartButton;
 constexpr const char* kReloadButton = InputScript::kReloadButton;
 
 std::string NameOf(const Enemy& e) {
-    return e.nameH ? e.nameH->NameString : e.gameObject().name;
+    if (const NameHolder* tag = e.nameH.Get()) return tag->NameString;
+    return e.gameObject().name;
 }
 
 /// Placed on a podium place: the place's spot on the ground, whatever height the racer's body settled at.

@@ -34,6 +34,7 @@ struct RaceSetup {
     std::function<bool(platform::Scene&)> afterFrame;
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): the JSON value's move is noexcept; clang-tidy 14 flags it anyway
 struct RaceResult {
     nlohmann::ordered_json json;
     bool started = false;  // the start tap came

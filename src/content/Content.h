@@ -1,5 +1,6 @@
 #pragma once
 #include "content/ScreensContent.h"
+#include "level/LevelConfig.h"
 
 #include "platform/core/Math.h"
 
@@ -23,23 +24,6 @@ struct Box {
 struct Block {
     Box box;
     Color color;
-};
-
-/// One row of the difficulty table, as authored.
-struct LevelRow {
-    int32_t season = 2;
-    Color seasonCol{0, 0, 0, 0};
-    Color seasonColS{0, 0, 0, 0};
-    int32_t minLevel = 0;
-    int32_t maxLevel = 2;
-    int32_t mapNr = 0;
-    int32_t maxFloor2MapNr = 0;
-    int32_t maxFloor3MapNr = 0;
-    bool thirdFloor = true;
-    int32_t maxStairNr = 0;
-    bool setWaterDown = false;
-    int32_t enemyAmount = 3;
-    int32_t maxLogEnemy = 8;
 };
 
 /// The designed difficulty of a range of levels: where the autopilot's share of won races and the median race
@@ -84,7 +68,8 @@ struct FloorDef {
     int32_t floorNr = 2;
     float groundY = 0;
     std::vector<Block> grounds;
-    std::vector<Block> rails;  // as on a map; the back edge, where the stairs below arrive, stays open
+    std::vector<Block> rails;  // as on a map; the near edge, where the stairs below arrive, is closed by the
+                               // level generator around the stairs it places there
     std::vector<Vec3> trees;
     std::vector<Vec3> stairs;
 };
@@ -198,7 +183,7 @@ struct ShopDef {
 /// Everything in the content folder, loaded and checked. Nothing of the scene exists yet.
 struct Content {
     std::string dir;
-    std::vector<LevelRow> levels;
+    std::vector<Halvarin::LevelConfig> levels;  // the difficulty rows, as the level generator reads them
     std::vector<BalanceBand> bands;
     std::vector<BackdropRow> backdrops;
     std::vector<MapDef> maps;

@@ -10,11 +10,11 @@ namespace {
 
 using Reader = JsonReader;
 
-LevelRow ReadLevelRow(const Reader& r) {
+Halvarin::LevelConfig ReadLevelRow(const Reader& r) {
     r.ExpectKeys({"season", "seasonCol", "seasonColS", "minLevel", "maxLevel", "mapNr", "maxFloor2MapNr",
                   "maxFloor3MapNr", "thirdFloor", "maxStairNr", "setWaterDown", "enemyAmount",
                   "maxLogEnemy"});
-    LevelRow row;
+    Halvarin::LevelConfig::Def row;
     row.season = r.Int("season");
     row.seasonCol = r.Colour("seasonCol");
     row.seasonColS = r.Colour("seasonColS");
@@ -28,7 +28,7 @@ LevelRow ReadLevelRow(const Reader& r) {
     row.setWaterDown = r.Bool("setWaterDown");
     row.enemyAmount = r.Int("enemyAmount");
     row.maxLogEnemy = r.Int("maxLogEnemy");
-    return row;
+    return Halvarin::LevelConfig(row);
 }
 
 BalanceBand ReadBalanceBand(const Reader& r) {
@@ -208,7 +208,7 @@ namespace {
 Content LoadAll(const std::string& dir, const Parsed& parsed) {
     Content c;
     c.dir = dir;
-    c.levels = ReadListFile<LevelRow>(dir, parsed, "levels.json", "rows", ReadLevelRow);
+    c.levels = ReadListFile<Halvarin::LevelConfig>(dir, parsed, "levels.json", "rows", ReadLevelRow);
     c.bands = ReadListFile<BalanceBand>(dir, parsed, "balance.json", "bands", ReadBalanceBand);
     c.backdrops = ReadListFile<BackdropRow>(dir, parsed, "backdrops.json", "rows", ReadBackdropRow);
     c.maps = ReadListFile<MapDef>(dir, parsed, "maps.json", "maps", ReadMap);

@@ -29,6 +29,6 @@ inline constexpr int kGameScene = 0;
 
 /// Registers the game scene (number 0) on `scene`; loading it, and every reload, builds the whole scene from
 /// `content` in creation order.
-void RegisterGameScene(platform::Scene& scene, std::shared_ptr<const Content> content);
+void RegisterGameScene(platform::Scene& scene, const std::shared_ptr<const Content>& content);
 
 }  // namespace content

@@ -3,7 +3,7 @@
 #include "content/MomentController.h"
 #include "content/ScreensBuilder.h"
 #include "content/ScreensReader.h"
-#include "content/Templates.h"
+#include "content/RacerTemplates.h"
 
 #include "analytics/Analytics.h"
 #include "analytics/AttributionStarter.h"
@@ -61,33 +61,15 @@ struct SceneKit {
     std::shared_ptr<const Content> content;
     std::shared_ptr<const SharedAssets> assets;
     GameTemplates templates;
-    std::vector<Halvarin::LevelConfig> levels;
     std::vector<Halvarin::BackgroundLevelConfig> backdrops;
     platform::AudioClip win, lost, coin, click, rewarded;
 };
 
-std::shared_ptr<const SceneKit> MakeKit(std::shared_ptr<const Content> content) {
+std::shared_ptr<const SceneKit> MakeKit(const std::shared_ptr<const Content>& content) {
     auto kit = std::make_shared<SceneKit>();
     kit->content = content;
     kit->assets = MakeAssets(*content);
     kit->templates = MakeTemplates(content, kit->assets);
-    for (const LevelRow& r : content->levels) {
-        Halvarin::LevelConfig::Def d;
-        d.season = r.season;
-        d.seasonCol = r.seasonCol;
-        d.seasonColS = r.seasonColS;
-        d.minLevel = r.minLevel;
-        d.maxLevel = r.maxLevel;
-        d.mapNr = r.mapNr;
-        d.maxFloor2MapNr = r.maxFloor2MapNr;
-        d.maxFloor3MapNr = r.maxFloor3MapNr;
-        d.thirdFloor = r.thirdFloor;
-        d.maxStairNr = r.maxStairNr;
-        d.setWaterDown = r.setWaterDown;
-        d.enemyAmount = r.enemyAmount;
-        d.maxLogEnemy = r.maxLogEnemy;
-        kit->levels.emplace_back(d);
-    }
     for (const BackdropRow& r : content->backdrops) {
         std::vector<Halvarin::BackgroundColor> sets;
         for (const BackdropSet& b : r.colors) sets.emplace_back(b.top, b.mid, b.bot);
@@ -180,8 +162,9 @@ void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, Ga
         rect.sizeDelta = grid.size;
         const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
         const int inRow = std::min<int>(columns, static_cast<int>(d.slots.size()) - row * columns);
-        rect.anchoredPosition = {(col - (inRow - 1) * 0.5f) * (grid.size.x + grid.spacing.x),
-                                 -(row * (grid.size.y + grid.spacing.y) + grid.size.y * 0.5f)};
+        const float colF = static_cast<float>(col), rowF = static_cast<float>(row);
+        rect.anchoredPosition = {(colF - static_cast<float>(inRow - 1) * 0.5f) * (grid.size.x + grid.spacing.x),
+                                 -(rowF * (grid.size.y + grid.spacing.y) + grid.size.y * 0.5f)};
         auto& holder = o.AddComponent<SkinHolder>();
         holder.ListNr = slot.ListNr;
         holder.Skin_Name = slot.Skin_Name;
@@ -227,6 +210,14 @@ void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, Ga
         shop.AxesShop[n - 1] = &preview.transform().GetChild(static_cast<int>(i)).gameObject();
     }
     preview.SetActive(false);
+}
+
+// The checked content gives each of these exactly once; a miss is a fault of the builder, and says so.
+template <class T>
+T& Required(GameObject* host, const char* what) {
+    T* c = host ? host->GetComponent<T>() : nullptr;
+    if (!c) throw std::logic_error(std::string("game scene: no ") + what + " was built");
+    return *c;
 }
 
 void BuildScene(Scene& s, const SceneKit& kit) {
@@ -290,12 +281,12 @@ void BuildScene(Scene& s, const SceneKit& kit) {
         if (!d.active) o->SetActive(false);
     }
 
-    auto* gm = hostOf.at("GameManager")->GetComponent<GameManager>();
-    auto* ui = hostOf.at("UIManager")->GetComponent<UIManager>();
-    auto* shop = hostOf.at("Shop")->GetComponent<Shop>();
-    auto* gen = hostOf.at("LevelGenerator")->GetComponent<LevelGenerator>();
-    auto* services = hostOf.at("ServicesManager")->GetComponent<Halvarin::ServicesManager>();
-    auto* pl = player->GetComponent<Player>();
+    auto* gm = &Required<GameManager>(hostOf.at("GameManager"), "GameManager");
+    auto* ui = &Required<UIManager>(hostOf.at("UIManager"), "UIManager");
+    auto* shop = &Required<Shop>(hostOf.at("Shop"), "Shop");
+    auto* gen = &Required<LevelGenerator>(hostOf.at("LevelGenerator"), "LevelGenerator");
+    auto* services = &Required<Halvarin::ServicesManager>(hostOf.at("ServicesManager"), "ServicesManager");
+    auto* pl = &Required<Player>(player, "Player");
     GameObject& registry = services->gameObject();
     services->coinManager = registry.GetComponentInChildren<CoinManager>(true);
     services->rewardCoinManager = registry.GetComponentInChildren<RewardCoinManager>(true);
@@ -349,8 +340,8 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     // The registry of the first load serves every later one: its store is looked up at the tap.
     auto onCoins = [](void (CoinManager::*op)()) {
         return [op] {
-            Halvarin::ServicesManager* registry = Halvarin::ServicesManager::Instance();
-            if (CoinManager* m = registry ? registry->CoinManager() : nullptr) (m->*op)();
+            Halvarin::ServicesManager* current = Halvarin::ServicesManager::Instance();
+            if (CoinManager* m = current ? current->CoinManager() : nullptr) (m->*op)();
         };
     };
     operations["CoinManager.AddRewardedCurrency"] = onCoins(&CoinManager::AddRewardedCurrency);
@@ -369,22 +360,22 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     gen->Enemies = kit.templates.enemies;
     gen->stairs = kit.templates.stairs;
     gen->WinnerPodium = kit.templates.podium;
-    gen->listLevelConfig = kit.levels;
+    gen->listLevelConfig = kit.content->levels;
 }
 
 // The kit of the content last registered, kept for the process: a run that plays every race on a fresh scene
 // builds its templates, controllers and sounds once, like the reloads of one scene do.
-std::shared_ptr<const SceneKit> KitFor(std::shared_ptr<const Content> content) {
+std::shared_ptr<const SceneKit> KitFor(const std::shared_ptr<const Content>& content) {
     static std::shared_ptr<const SceneKit> last;
-    if (!last || last->content != content) last = MakeKit(std::move(content));
+    if (!last || last->content != content) last = MakeKit(content);
     return last;
 }
 
 }  // namespace
 
-void RegisterGameScene(Scene& scene, std::shared_ptr<const Content> content) {
+void RegisterGameScene(Scene& scene, const std::shared_ptr<const Content>& content) {
     GameLayers::Apply();
-    std::shared_ptr<const SceneKit> kit = KitFor(std::move(content));
+    std::shared_ptr<const SceneKit> kit = KitFor(content);
     scene.RegisterScene(kGameScene, [kit](Scene& s) { BuildScene(s, *kit); });
 }
 

@@ -18,7 +18,7 @@ public:
         : m_file(std::move(file)), m_value(value), m_path(std::move(path)) {}
 
     /// A content file holds at most this much text and nests at most this deep.
-    static constexpr size_t kMaxFileBytes = 1024 * 1024;
+    static constexpr size_t kMaxFileBytes = size_t{1024} * 1024;
     static constexpr size_t kMaxDepth = 32;
 
     /// Reads and parses `dir/file`; a missing or oversized file, bad JSON, a key given twice in one object or

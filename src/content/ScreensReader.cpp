@@ -260,11 +260,11 @@ ScreensDef ReadScreens(const std::string& dir, const Content& loaded) {
     d.NotReachedlvlImg = ui.String("NotReachedlvlImg");
     needSprite(ui, "NotReachedlvlImg", d.NotReachedlvlImg);
     for (const char* list : {"OnVictoryEmoji", "OnLoseEmoji"}) {
-        std::vector<std::string> sprites = Names(ui, list);
-        if (sprites.empty()) ui.FailField(list, "must hold at least one sprite");
-        for (size_t k = 0; k < sprites.size(); ++k)
-            needSprite(ui.Child(list), "[" + std::to_string(k) + "]", sprites[k]);
-        (std::string(list) == "OnVictoryEmoji" ? d.OnVictoryEmoji : d.OnLoseEmoji) = std::move(sprites);
+        std::vector<std::string> emoji = Names(ui, list);
+        if (emoji.empty()) ui.FailField(list, "must hold at least one sprite");
+        for (size_t k = 0; k < emoji.size(); ++k)
+            needSprite(ui.Child(list), "[" + std::to_string(k) + "]", emoji[k]);
+        (std::string(list) == "OnVictoryEmoji" ? d.OnVictoryEmoji : d.OnLoseEmoji) = std::move(emoji);
     }
 
     Reader shop = r.Child("Shop");

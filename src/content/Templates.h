@@ -7,7 +7,6 @@
 #include "platform/render/MeshRenderer.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ struct SharedAssets {
     std::shared_ptr<const platform::AnimatorController> racer;
     std::shared_ptr<const platform::AnimatorController> tree;
     std::vector<std::shared_ptr<const platform::AnimatorController>> logHolders;  // per tree kind
-    std::vector<std::shared_ptr<const platform::AnimatorController>> dropSets;    // [0] the player, then AI k+1
+    std::vector<std::shared_ptr<const platform::AnimatorController>> dropSets;  // [0] the player, then AI k+1
     struct TreeLooks {
         std::shared_ptr<platform::Material> trunk, top, seeThrough, cut, none, log;
     };
@@ -41,16 +40,7 @@ struct GameTemplates {
 /// Builds the shared assets once per content.
 std::shared_ptr<const SharedAssets> MakeAssets(const Content& content);
 /// The templates; they keep `content` and `assets` alive.
-GameTemplates MakeTemplates(std::shared_ptr<const Content> content, std::shared_ptr<const SharedAssets> assets);
-
-/// The player's racer, built into the scene (it is not copied).
-platform::GameObject& BuildPlayer(platform::Scene& scene, const Content& content, const SharedAssets& assets);
-
-/// The mesh of an axe head as shop.json names it; none for a name that is not one of the heads.
-std::optional<platform::MeshKind> AxeHeadMesh(const std::string& name);
-/// One skin's axe model, hidden: a wooden handle and a head of the slot's mesh and colour. Scale 1 is the
-/// size in the racer's hand; the shop's preview shows a bigger copy.
-platform::GameObject& BuildAxeModel(platform::Scene& scene, const ShopSlotDef& slot, platform::Transform* parent,
-                                    float scale = 1);
+GameTemplates MakeTemplates(const std::shared_ptr<const Content>& content,
+                            const std::shared_ptr<const SharedAssets>& assets);
 
 }  // namespace content

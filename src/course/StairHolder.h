@@ -10,4 +10,7 @@ public:
     platform::Ref<platform::GameObject> StairStartPos;  // foot of the stair
     platform::Ref<platform::GameObject> StairEndPos;    // top end of the stair
     platform::Ref<platform::GameObject> NextFlorPos;    // where the next floor begins
+    /// Half the width of the way up at the top, its rails included: the opening it needs in the edge of the
+    /// floor it arrives at.
+    float OpeningHalfWidth = 0;
 };

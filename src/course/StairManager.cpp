@@ -163,7 +163,10 @@ platform::Sequence StairManager::SetMinMov() {
     const platform::Ref<::Enemy> racer = Enemy;
     const platform::Ref<platform::MeshRenderer> step = Step(StairNumNew);
     co_await platform::Wait{0.4f};
-    if (racer && step) racer->MinMovZ = step->transform().position().z;
+    if (racer && step) {
+        racer->MinMovZ = step->transform().position().z;
+        racer->LeaveTargetBehind();
+    }
 }
 
 platform::Sequence StairManager::SetMinMovPlayer() {

@@ -25,6 +25,14 @@ std::vector<platform::Ref<TreeHolder>>* FloorList(int32_t floor) {
     return gen ? gen->TreesOfFloor(floor) : nullptr;
 }
 
+/// A felled tree leaves its floor's standing-tree list, so no racer picks it as a target any more.
+void LeaveFloorList(int32_t floor, const platform::Ref<TreeHolder>& tree) {
+    if (auto* list = FloorList(floor)) {
+        auto it = std::find(list->begin(), list->end(), tree);
+        if (it != list->end()) list->erase(it);
+    }
+}
+
 }  // namespace
 
 void TreeSC::Start() {
@@ -61,10 +69,7 @@ void TreeSC::OnTriggerEnter(platform::Collider& other) {
 
 platform::Sequence TreeSC::TreeDestroyed() {
     Destroyed = true;
-    if (auto* list = FloorList(TreeFloor)) {
-        auto it = std::find(list->begin(), list->end(), treeH);
-        if (it != list->end()) list->erase(it);
-    }
+    LeaveFloorList(TreeFloor, treeH);
     co_await platform::Wait{0.2f};
 
     anim->SetTrigger(anim_Hit);
@@ -102,10 +107,7 @@ platform::Sequence TreeSC::TreeDestroyedEnemy() {
     // felled tree before 0.3 s, and that racer must not receive them.
     const platform::Ref<::Enemy> chopper = Enemy;
     Destroyed = true;
-    if (auto* list = FloorList(TreeFloor)) {
-        auto it = std::find(list->begin(), list->end(), treeH);
-        if (it != list->end()) list->erase(it);
-    }
+    LeaveFloorList(TreeFloor, treeH);
     co_await platform::Wait{0.2f};
 
     anim->SetTrigger(anim_Hit);

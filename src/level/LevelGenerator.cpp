@@ -15,6 +15,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/store/Store.h"
 
@@ -25,7 +26,8 @@ namespace {
 
 const platform::Quat kNoRotation{1, 0, 0, 0};
 
-// The AI racers' display names, in their fixed order.
+// The AI racers' display names, in their fixed order, one a line.
+// clang-format off
 const char* const kNames[LevelGenerator::kNameCount] = {
     "Alvek",
     "Brisa",
@@ -130,6 +132,7 @@ const char* const kNames[LevelGenerator::kNameCount] = {
     "Lu-Mira",
     "Sunniva"
 };
+// clang-format on
 
 }  // namespace
 
@@ -210,6 +213,49 @@ void LevelGenerator::PlaceUpperStairs(const NextFloorConfig& config, const platf
     }
 }
 
+void LevelGenerator::CloseNearEdge(NextFloorConfig& floor,
+                                   const std::vector<platform::Ref<StairHolder>>& below) {
+    // As high as the floors' own rails, and reaching under the side rails at both ends; it looks like them.
+    constexpr float kDepth = 0.2f, kBottom = -0.5f, kTop = 0.6f, kOverlap = 0.2f;
+    platform::GameObject& root = floor.gameObject();
+    std::vector<std::shared_ptr<platform::Material>> look;
+    if (platform::Transform* own = root.transform().Find("Rail0"))
+        if (const auto* mesh = own->gameObject().GetComponent<platform::MeshRenderer>())
+            look = mesh->sharedMaterials();
+    const float x0 = root.transform().position().x;
+    std::vector<std::pair<float, float>> openings;
+    for (const auto& ref : below)
+        if (const StairHolder* stair = ref.Get()) {
+            const float x = stair->transform().position().x - x0;
+            openings.emplace_back(x - stair->OpeningHalfWidth, x + stair->OpeningHalfWidth);
+        }
+    std::sort(openings.begin(), openings.end());
+    float from = floor.NearEdgeMinX - kOverlap;
+    const float end = floor.NearEdgeMaxX + kOverlap;
+    int piece = 0;
+    auto rail = [&](float a, float b) {
+        if (b - a <= 0.001f) return;
+        platform::GameObject& o =
+            floor.scene().CreateObject("NearRail" + std::to_string(piece++), &root.transform());
+        o.transform().SetLocalPosition(
+            {(a + b) * 0.5f, (kBottom + kTop) * 0.5f, floor.NearEdgeZ - kDepth * 0.5f});
+        platform::BoxColliderDef def;
+        def.size = {b - a, kTop - kBottom, kDepth};
+        o.AddComponent<platform::BoxCollider>(def);
+        if (!look.empty()) {
+            auto& mesh = o.AddComponent<platform::MeshRenderer>();
+            mesh.mesh = platform::MeshKind::Box;
+            mesh.size = def.size;
+            mesh.SetSharedMaterials(look);
+        }
+    };
+    for (const auto& [a, b] : openings) {
+        rail(from, std::min(a, end));
+        from = std::max(from, b);
+    }
+    rail(from, end);
+}
+
 void LevelGenerator::GenerateLevel() {
     platform::Scene& s = scene();
     platform::Random::InitState(levelSeed);
@@ -229,6 +275,7 @@ void LevelGenerator::GenerateLevel() {
         NextFloorPos = holder->NextFlorPos;
     }
 
+    const std::vector<platform::Ref<StairHolder>> floor1Stairs = BridgeFloor1;  // the racers take some out
     for (int32_t k = 0; k < enemyAmount; ++k) {
         platform::GameObject& racer = s.Instantiate(Enemies[k], map->EnemySpawnPos[k], kNoRotation);
         Enemy* en = racer.GetComponent<Enemy>();
@@ -250,11 +297,13 @@ void LevelGenerator::GenerateLevel() {
         gm->player->MaxMovZ = SpawnedEnemies[r]->MaxMovZ;
 
     map->Floor2Con = PlaceUpperFloor(2, Floor2Map[MaxFloor2MapNr], *NextFloorPos);
+    CloseNearEdge(*map->Floor2Con, floor1Stairs);
     stair2 = platform::Random::Range(2, MaxStairNr);
     PlaceUpperStairs(*map->Floor2Con, stairs[stair2], mapObject, BridgeFloor2, NextFloorPos2, !ThirdFloor);
 
     if (ThirdFloor) {
         map->Floor3Con = PlaceUpperFloor(3, Floor3Map[MaxFloor3MapNr], *NextFloorPos2);
+        CloseNearEdge(*map->Floor3Con, BridgeFloor2);
         stair3 = platform::Random::Range(0, 2);
         PlaceUpperStairs(*map->Floor3Con, stairs[stair3], mapObject, BridgeFloor3, NextFloorPos3, true);
     }

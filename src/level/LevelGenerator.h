@@ -83,6 +83,9 @@ public:
     int32_t PlayableLevel(int32_t level) const;
     /// The largest level a row covers; the largest 32-bit level when the table is empty.
     int32_t LastCoveredLevel() const;
+    /// Closes the near edge of an upper floor, where the stairs from below arrive, with a solid rail over the
+    /// drop in front of it, leaving an opening at the top of each stair of `below`.
+    static void CloseNearEdge(NextFloorConfig& floor, const std::vector<platform::Ref<StairHolder>>& below);
 
 private:
     void PlaceTree(const platform::Vec3& position, int floor, std::vector<platform::Ref<TreeHolder>>& list,

@@ -11,4 +11,8 @@ public:
     int32_t FloorNr = 0;
     std::vector<platform::Ref<platform::GameObject>> TreeSpawnFloor2Pos;
     std::vector<platform::Ref<platform::GameObject>> StairSpawnFloor2Pos;
+    /// The near edge of its ground, where the stairs from below arrive (local): its z and its ends in x.
+    float NearEdgeZ = 0;
+    float NearEdgeMinX = 0;
+    float NearEdgeMaxX = 0;
 };

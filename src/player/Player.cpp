@@ -12,6 +12,7 @@
 #include "platform/core/Layers.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/core/Trig.h"
 #include "platform/haptics/Haptics.h"
 #include "platform/physics/CharacterBody.h"
 
@@ -64,7 +65,7 @@ void Player::FixedUpdate() {
             // Along the facing from before this step's turn, however far the stick is pushed.
             Vec3 p = transform().position() + transform().forward() * (Time::fixedDeltaTime() * speed);
             transform().SetLocalEulerAngles(
-                {0, std::atan2(HorizontalMove, verticalMove) * 180 / 3.1415927f, 0});
+                {0, math::Atan2(HorizontalMove, verticalMove) * 180 / 3.1415927f, 0});
             p.z = math::Clamp(p.z, MinMovZ, MaxMovZ);
             transform().SetPosition(p);
             PlayerState = 1;
@@ -337,8 +338,8 @@ platform::Sequence Player::LostCouroutine() {
     if (GameManager* gm = GameManager::Instance()) gm->GameOver(false);
 }
 
-void Player::Finish(bool won) {
-    if (won && anim) anim->SetBool(anim_Finish, true);
+void Player::Finish(bool playerWon) {
+    if (playerWon && anim) anim->SetBool(anim_Finish, true);
     canMove = false;
 }
 

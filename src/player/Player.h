@@ -1,6 +1,6 @@
 #pragma once
-#include "player/Footing.h"
-#include "player/RunStats.h"
+#include "flow/Footing.h"
+#include "flow/RunStats.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
@@ -97,7 +97,7 @@ public:
     void PlayerLose();
     platform::Sequence WinCouroutine();
     platform::Sequence LostCouroutine();
-    void Finish(bool won);
+    void Finish(bool playerWon);
 
 private:
     /// Puts a racer on a podium place; its body is placed there, not walked there.

@@ -1,5 +1,7 @@
 #include "presentation/EasyType.h"
 
+#include "platform/core/Trig.h"
+
 #include <cmath>
 
 // The products keep the order in which they are written (innermost first); the build keeps the compiler from
@@ -73,14 +75,14 @@ float EasyType::EaseInOutQuint(float t) {
 float EasyType::EaseInElastic(float t) {
     const float angle = 25.0f * t;
     const float factor = 0.04f - 0.04f / t;
-    return static_cast<float>(1.0 + std::sin(static_cast<double>(angle)) * static_cast<double>(factor));
+    return static_cast<float>(1.0 + platform::math::SinWide(angle) * static_cast<double>(factor));
 }
 
 float EasyType::EaseOutElastic(float t) {
     const float u = t - 1.0f;
     const float angle = 25.0f * u;
     const float factor = (0.04f * t) / u;
-    return static_cast<float>(std::sin(static_cast<double>(angle)) * static_cast<double>(factor));
+    return static_cast<float>(platform::math::SinWide(angle) * static_cast<double>(factor));
 }
 
 float EasyType::EaseInOutElastic(float t) {
@@ -88,10 +90,10 @@ float EasyType::EaseInOutElastic(float t) {
     const float angle = 50.0f * w;
     if (w < 0.0f) {
         const float factor = 0.01f / w + 0.02f;
-        return static_cast<float>(std::sin(static_cast<double>(angle)) * static_cast<double>(factor));
+        return static_cast<float>(platform::math::SinWide(angle) * static_cast<double>(factor));
     }
     const float factor = -0.01f / w + 0.02f;
-    return static_cast<float>(1.0 + std::sin(static_cast<double>(angle)) * static_cast<double>(factor));
+    return static_cast<float>(1.0 + platform::math::SinWide(angle) * static_cast<double>(factor));
 }
 
 float EasyType::MatchedLerpType(LerpType lerpType, float t) {

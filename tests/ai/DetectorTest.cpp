@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, FleeTest,
                                          FleeCase{"EqualPlayer", 2, 2, true, true},
                                          FleeCase{"PlayerWithFewer", 2, 1, true, false},
                                          FleeCase{"PlayerWithMore", 0, 4, true, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(DetectorTest, InBridgeModeItNeverFleesButTakesALooseLogAsItsTarget) {
     Carry(Racer({0.3f, 0, 3}, "Other"), 9);
@@ -90,6 +90,48 @@ TEST_F(DetectorTest, ALooseLogBecomesTheTargetOfASeekingRacer) {
     Run(0.3f);
     EXPECT_EQ(en.TargetPosition, Vec3(1, 0.05f, 2));
 }
+
+struct LooseLogCase {
+    const char* name;
+    Vec3 walkTo;  // where the racer walks, coming within the detector's reach of the log
+    Vec3 log;
+    float minMovZ, maxMovZ;  // the racer's z range
+    bool railBetween;        // a rail across its way, between it and the log
+    bool taken;
+};
+
+void PrintTo(const LooseLogCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LooseLogReach : public DetectorTest, public testing::WithParamInterface<LooseLogCase> {};
+
+// A loose log the detector reaches but beyond the racer's z range (behind the top step of the stair it came
+// up, or beyond the stair it has not built yet) or on the far side of a rail (spilled out over a floor's
+// edge) is no target: it would stand at its limit or against the rail for good.
+TEST_P(LooseLogReach, OnlyALogWithinItsRangeBecomesItsTarget) {
+    const LooseLogCase& c = GetParam();
+    auto& log = scene->CreateObject("Loose");
+    log.tag = Detector::Logs;
+    log.transform().SetPosition(c.log);
+    Volume(log, {0.32f, 0.1f, 0.1f}, Vec3(0), true);
+    if (c.railBetween) Ground({0, 1, 1.4f}, {4, 0.2f});
+    Enemy& en = Walker(0);
+    en.TargetPosition = c.walkTo;
+    en.MinMovZ = c.minMovZ;
+    en.MaxMovZ = c.maxMovZ;
+    Run(1);
+    EXPECT_EQ(en.TargetPosition, c.taken ? c.log : c.walkTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, LooseLogReach,
+    testing::Values(LooseLogCase{"AheadWithinItsRange", kAhead, {0.5f, 0.05f, 2}, -2, 11.57f, false, true},
+                    LooseLogCase{"BehindWithinItsRange", -kAhead, {0.5f, 0.05f, -2}, -3, 11.57f, false, true},
+                    LooseLogCase{"BeyondItsRange", kAhead, {0.5f, 0.05f, 2}, -2, 1.5f, false, false},
+                    LooseLogCase{"BehindItsRange", -kAhead, {0.5f, 0.05f, -2}, -1.5f, 11.57f, false, false},
+                    LooseLogCase{"BeyondARail", kAhead, {0.3f, 0.05f, 1.7f}, -2, 11.57f, true, false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(DetectorTest, GainingALogMakesTheFleeDecisionAfresh) {
     Carry(Racer({1.2f, 0, 0}, "Other"), 4);  // inside the detector, clear of the contact volume

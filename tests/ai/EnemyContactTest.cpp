@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RacersCase{"MoreOnItsStair", 3, 1, true, false, false, 2},
                     RacersCase{"EqualOnItsStairFellsTheOther", 2, 2, true, false, false, 2},
                     RacersCase{"BothOnTheirStairs", 1, 3, true, true, false, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 struct PlayerCase {
     const char* name;
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, MeetsPlayerTest,
                                          PlayerCase{"Equal", 2, 2, false},
                                          PlayerCase{"PlayerMore", 1, 3, false},
                                          PlayerCase{"NoLogsEither", 0, 0, false}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(EnemyContactTest, AFallenRacerNeitherMovesNorReactsUntilItStandsUp) {
     Frames(1);

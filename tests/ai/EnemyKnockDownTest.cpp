@@ -138,7 +138,7 @@ TEST_P(RepeatedKnockDownTest, AStandUpEndsNoSoonerThanTheStatedTimeAfterTheLates
 INSTANTIATE_TEST_SUITE_P(Gaps, RepeatedKnockDownTest,
                          testing::Values(RepeatCase{"SameStep", 0}, RepeatCase{"WhileLyingDown", 1.0f},
                                          RepeatCase{"JustBeforeStandingUp", 2.15f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace ai_test

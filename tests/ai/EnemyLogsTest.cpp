@@ -73,7 +73,7 @@ TEST_P(ChopDecisionTest, GoesToBuildWhenItAlreadyCarriesEnough) {
 // With the usual bound of 8 the threshold r lies in 2..7: it builds when it carries more than r + 1 logs.
 INSTANTIATE_TEST_SUITE_P(Carried, ChopDecisionTest,
                          testing::Values(BuildCase{"Three", 3, false}, BuildCase{"Nine", 9, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(EnemyLogsTest, BuildsItsWholeStairThenTakesAStairOfTheNextFloor) {
     StairParts stair = Stair({0, 0, 10}, 4);

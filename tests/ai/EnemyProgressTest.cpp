@@ -53,20 +53,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StuckTest,
     testing::Values(
         StuckCase{"TargetInsideASolid",
-                  [](StuckTest& t) {
-                      t.Ground({0, 1, 3}, {3, 3});  // a block it stops at, well short of the point inside
-                      Enemy& en = t.Released({0, 0, 0}, "Racer");
+                  [](StuckTest& rig) {
+                      rig.Ground({0, 1, 3}, {3, 3});  // a block it stops at, well short of the point inside
+                      Enemy& en = rig.Released({0, 0, 0}, "Racer");
                       en.TargetPosition = {0, 0, 3};
                       return std::vector<Enemy*>{&en};
                   }},
         StuckCase{"TargetBeyondItsRange",
-                  [](StuckTest& t) {
-                      Enemy& en = t.Released({0, 0, 0}, "Racer");
+                  [](StuckTest& rig) {
+                      Enemy& en = rig.Released({0, 0, 0}, "Racer");
                       en.MaxMovZ = 2;
                       en.TargetPosition = {0, 0, 6};
                       return std::vector<Enemy*>{&en};
                   }}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 // Two racers meeting head-on on a stair, where no contact rule parts them, pass each other: each keeps to one
 // side of the way it goes.
@@ -110,6 +110,48 @@ TEST_F(EnemyProgressTest, ARacerStuckOnItsStairIsSentBackToTheFootAndStaysInBrid
     });
     EXPECT_TRUE(sentBack);
     EXPECT_TRUE(alwaysBuilding);
+}
+
+// Its last log spent on the first step, a racer is sent back to its stair's foot while it still stands in
+// the foot's volume, which then reports nothing new: reaching the foot sends it back to the trees at once.
+TEST_F(EnemyProgressTest, ARacerBackAtItsStairsFootWithoutLogsGoesBackToTheTrees) {
+    const Vec3 tree{4, 0, 1.5f};
+    Tree(tree);
+    StairManager& stair = test_common::GameParts::Stair(*scene, {{0, 0, 5}});
+    StairHolder* holder = stair.gameObject().GetComponent<StairHolder>();
+    const Vec3 foot = holder->StairStartPos->transform().position();
+    Enemy& en = Released(foot + Vec3(0, 0, 0.2f), "Climber");  // in the foot's volume, facing the stair
+    Carry(en, 1);
+    en.Bridge = holder;
+    en.GoToBridge();
+    en.MaxMovZ = foot.z + 0.2f;                                  // held before the first step
+    ASSERT_TRUE(RunUntil(0.5f, [&] { return en.IsOnBridge; }));  // the foot sent it up
+    en.CollectedAm = -1;                                         // spent on the first step
+    en.NoMoreLogs();
+    ASSERT_EQ(en.BridgePos.Get(), holder->StairStartPos.Get());
+    EXPECT_TRUE(RunUntil(1, [&] { return !en.BuildABridge && !en.IsOnBridge; }));
+    Run(2.5f);
+    EXPECT_EQ(en.TargetPosition, tree);
+    EXPECT_EQ(en.stats.stalls, 0);
+}
+
+// A log seen from the top step before the racer's z range rose to it lies behind the range once it has: the
+// racer would stand at its limit for good. It goes for a tree of its floor instead; a target within the new
+// range stays.
+TEST_F(EnemyProgressTest, ATargetLeftBehindByTheRisingRangeIsGivenUp) {
+    const Vec3 tree{4, 0, 6};
+    Tree(tree, 2);
+    Enemy& en = Released({0, 0, 0.2f}, "Arrived");
+    en.Floor = 2;
+    en.TargetPosition = {1, 0, 3};
+    en.MinMovZ = 0;
+    en.LeaveTargetBehind();
+    EXPECT_EQ(en.TargetPosition, Vec3(1, 0, 3));
+    en.TargetPosition = {0.3f, 0.6f, -0.3f};  // the log, behind the top step
+    en.LeaveTargetBehind();
+    EXPECT_EQ(en.TargetPosition, tree);
+    Run(2.5f);
+    EXPECT_EQ(en.stats.stalls, 0);
 }
 
 // A stall is standing still for more than 2 s with somewhere to go; lying knocked down, chopping or waiting

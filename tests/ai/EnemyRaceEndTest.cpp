@@ -81,7 +81,7 @@ TEST_P(EnemyRaceEndTest, AStandUpPendingAtTheEndOnlyTakesItOffTheDownLayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, EnemyRaceEndTest, testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Won" : "Lost"; });
+                         [](const auto& testInfo) { return testInfo.param ? "Won" : "Lost"; });
 
 }  // namespace
 }  // namespace ai_test

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, ZRangeTest,
                          testing::Values(ClampCase{"Ahead", {1, 0, 6}, 2.0f},
                                          ClampCase{"Behind", {-1, 0, -5}, -1.5f},
                                          ClampCase{"Inside", {1, 0, 1}, 1}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(EnemySteeringTest, DoesNotTurnWhileItsPositionLiesOnAnAxis) {
     Enemy& en = Racer({0, 0, 0});
@@ -131,7 +131,7 @@ TEST_P(TreeChoiceTest, NeverPicksTheLastOfTwoOrMoreTrees) {
         chosen.insert(static_cast<int>(it - at.begin()));
     };
     // Arriving at each target starts the next choice.
-    for (int frame = 0; frame * kStep < Enemy::kStuckSeconds - 0.5f; ++frame) {
+    for (int frame = 0; static_cast<float>(frame) * kStep < Enemy::kStuckSeconds - 0.5f; ++frame) {
         note();
         scene->Frame(kStep);
     }
@@ -147,7 +147,7 @@ TEST_P(TreeChoiceTest, NeverPicksTheLastOfTwoOrMoreTrees) {
 INSTANTIATE_TEST_SUITE_P(Lists, TreeChoiceTest,
                          testing::Values(ChoiceCase{"OneTree", 1, {0}}, ChoiceCase{"TwoTrees", 2, {0}},
                                          ChoiceCase{"ThreeTrees", 3, {0, 1}}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(EnemySteeringTest, ArrivingChoosesANewTreeHalfASecondToASecondLater) {
     Enemy& en = Racer({0, 0, 0});

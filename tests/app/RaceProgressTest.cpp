@@ -89,4 +89,4 @@ TEST_P(RaceProgress, NoAiRacerStaysStuckAndEveryRaceEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, RaceProgress, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "WithAutopilot" : "AiRacersAlone"; });
+                         [](const auto& testInfo) { return testInfo.param ? "WithAutopilot" : "AiRacersAlone"; });

@@ -4,7 +4,7 @@
 // asked for with a small definition of what the test cares about; everything else is as in the game.
 #include "ai/Enemy.h"
 #include "content/GameContent.h"
-#include "content/Templates.h"
+#include "content/RacerTemplates.h"
 #include "course/StairManager.h"
 #include "course/TreeHolder.h"
 #include "course/TreeSC.h"

@@ -16,17 +16,17 @@ TEST_F(ContentLoaderTest, RealContentMeetsWhatAPlayableGameNeeds) {
     const content::Content c = content::LoadContent(content::DefaultContentDir());
     EXPECT_GE(c.levels.size(), 6u);
     int32_t top = 0;
-    for (const auto& r : c.levels) top = std::max(top, r.maxLevel);
+    for (const auto& r : c.levels) top = std::max(top, r.MaxLevel());
     EXPECT_EQ(top, 2147483647) << "the table reaches the 32-bit limit";
     // Early levels: two floors, three AI racers; later: three floors with up to five.
-    EXPECT_FALSE(c.levels.front().thirdFloor);
-    EXPECT_EQ(c.levels.front().enemyAmount, 3);
-    EXPECT_TRUE(c.levels.back().thirdFloor);
-    EXPECT_EQ(c.levels.back().enemyAmount, 5);
-    EXPECT_GT(c.levels.back().maxLogEnemy, c.levels.front().maxLogEnemy);
-    EXPECT_GT(c.levels.back().maxStairNr, c.levels.front().maxStairNr);
+    EXPECT_FALSE(c.levels.front().ThirdFloor());
+    EXPECT_EQ(c.levels.front().EnemyAmount(), 3);
+    EXPECT_TRUE(c.levels.back().ThirdFloor());
+    EXPECT_EQ(c.levels.back().EnemyAmount(), 5);
+    EXPECT_GT(c.levels.back().MaxLogEnemy(), c.levels.front().MaxLogEnemy());
+    EXPECT_GT(c.levels.back().MaxStairNr(), c.levels.front().MaxStairNr());
     std::set<int> seasons;
-    for (const auto& r : c.levels) seasons.insert(r.season);
+    for (const auto& r : c.levels) seasons.insert(r.Season());
     EXPECT_EQ(seasons.size(), c.levels.size()) << "every row is a new season";
     EXPECT_GE(c.backdrops.size(), 4u);
     for (const auto& r : c.backdrops) EXPECT_GE(r.colors.size(), 2u);
@@ -72,6 +72,8 @@ TEST_P(BrokenContentTest, IsRefusedWithOneLineNamingFileFieldAndLimit) {
     }
 }
 
+// One case a line: the table reads down its columns.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Limits, BrokenContentTest,
     ::testing::Values(
@@ -145,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"WinRatesSwapped", "balance.json", "/bands/3/maxWinRate", 0.4, "bands[3].maxWinRate", "maxWinRate >= minWinRate"},
         BrokenCase{"NoMedianTime", "balance.json", "/bands/0/minMedianSeconds", 0, "bands[0].minMedianSeconds", "minMedianSeconds > 0"},
         BrokenCase{"MedianTimesSwapped", "balance.json", "/bands/1/maxMedianSeconds", 20, "bands[1].maxMedianSeconds", "maxMedianSeconds >= minMedianSeconds"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+// clang-format on
 
 TEST_F(ContentLoaderTest, ServiceOutsideTheRegistryIsRefused) {
     ContentCopy copy;
@@ -223,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
                                            FileCase{"NotJson", "maps.json", "{\"maps\": [", "not valid JSON"},
                                            FileCase{"WrongShape", "podium.json", "[1, 2]", "must be an object"},
                                            FileCase{"Empty", "shop.json", "", "not valid JSON"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(ContentLoaderTest, FailedLoadLeavesNoSceneObjectBehind) {
     ContentCopy copy;

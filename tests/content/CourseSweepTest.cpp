@@ -41,10 +41,10 @@ protected:
         content::RegisterGameScene(scene, content);
     }
 
-    const content::LevelRow& RowOf(int32_t level) const {
-        const content::LevelRow* found = nullptr;
+    const Halvarin::LevelConfig& RowOf(int32_t level) const {
+        const Halvarin::LevelConfig* found = nullptr;
         for (const auto& r : content->levels)
-            if (r.minLevel <= level && level < r.maxLevel) found = &r;
+            if (r.MinLevel() <= level && level < r.MaxLevel()) found = &r;
         return *found;
     }
 
@@ -61,13 +61,13 @@ protected:
         ASSERT_TRUE(gm && UIManager::IsInitialized() && FinishSC::IsInitialized());
         ASSERT_TRUE(Halvarin::ServicesManager::Instance());
         LevelGenerator& gen = *gm->LevelGenerator();
-        const content::LevelRow& row = RowOf(played);
+        const Halvarin::LevelConfig& row = RowOf(played);
         EXPECT_EQ(gm->Level(), played);
         EXPECT_EQ(gen.levelSeed, played);
-        EXPECT_EQ(gen.Season, row.season);
-        ASSERT_EQ(static_cast<int>(gen.SpawnedEnemies.size()), row.enemyAmount);
+        EXPECT_EQ(gen.Season, row.Season());
+        ASSERT_EQ(static_cast<int>(gen.SpawnedEnemies.size()), row.EnemyAmount());
 
-        const int m = row.maxStairNr;
+        const int m = row.MaxStairNr();
         EXPECT_TRUE(m == 3 ? gen.stair1 == 3 : (gen.stair1 >= 3 && gen.stair1 < m));
         EXPECT_TRUE(gen.stair2 >= 2 && gen.stair2 < std::max(3, m));
         EXPECT_TRUE(gen.stair3 == 0 || gen.stair3 == 1);
@@ -76,7 +76,7 @@ protected:
         std::vector<StairHolder*> floor1;
         for (platform::GameObject* child : gen.map->transform().children())
             if (auto* s = child->GetComponent<StairHolder>()) floor1.push_back(s);
-        floor1.resize(content->maps[row.mapNr].stairs.size());
+        floor1.resize(content->maps[row.MapNr()].stairs.size());
         std::set<std::string> names;
         std::vector<StairHolder*> bridges;
         for (auto& ref : gen.SpawnedEnemies) {
@@ -84,7 +84,7 @@ protected:
             ASSERT_TRUE(e.Bridge);
             ASSERT_NE(std::find(floor1.begin(), floor1.end(), e.Bridge.Get()), floor1.end());
             bridges.push_back(e.Bridge.Get());
-            EXPECT_EQ(e.MaxCollectedAm, row.maxLogEnemy);
+            EXPECT_EQ(e.MaxCollectedAm, row.MaxLogEnemy());
             const float step0 = e.Bridge->StairManager->StairsN.front()->transform().position().z;
             EXPECT_FLOAT_EQ(e.MaxMovZ, step0 - 0.1f);
             EXPECT_FALSE(e.nameH->NameString.empty());
@@ -92,7 +92,7 @@ protected:
             ASSERT_GE(e.TreeLogs.size(), 22u);
             ASSERT_GE(e.DropableLogs.size(), 20u);
         }
-        EXPECT_EQ(static_cast<int>(names.size()), row.enemyAmount);
+        EXPECT_EQ(static_cast<int>(names.size()), row.EnemyAmount());
         EXPECT_NE(bridges[0], bridges[1]);
         for (size_t k = 2; k < bridges.size(); ++k) {
             EXPECT_NE(bridges[k], bridges[0]);
@@ -120,21 +120,21 @@ protected:
         };
         ASSERT_FALSE(gen.BridgeFloor2.empty());
         checkUpper(gen.AvalTrees2, *floor1.back(), gen.BridgeFloor2);
-        for (auto& b : gen.BridgeFloor2) EXPECT_EQ(b->StairManager->LastFloor, !row.thirdFloor);
-        EXPECT_EQ(gen.ThirdFloor, row.thirdFloor);
-        if (row.thirdFloor) {
+        for (auto& b : gen.BridgeFloor2) EXPECT_EQ(b->StairManager->LastFloor, !row.ThirdFloor());
+        EXPECT_EQ(gen.ThirdFloor, row.ThirdFloor());
+        if (row.ThirdFloor()) {
             ASSERT_FALSE(gen.BridgeFloor3.empty());
             checkUpper(gen.AvalTrees3, *gen.BridgeFloor2.back(), gen.BridgeFloor3);
             for (auto& b : gen.BridgeFloor3) EXPECT_TRUE(b->StairManager->LastFloor);
         } else {
             EXPECT_TRUE(gen.BridgeFloor3.empty());
         }
-        const platform::Vec3 anchor = (row.thirdFloor ? gen.NextFloorPos3 : gen.NextFloorPos2)->transform().position();
+        const platform::Vec3 anchor = (row.ThirdFloor() ? gen.NextFloorPos3 : gen.NextFloorPos2)->transform().position();
         const platform::Vec3 podium = FinishSC::Instance()->transform().position();
         EXPECT_EQ(podium.x, 0.0f);
         EXPECT_FLOAT_EQ(podium.y, anchor.y);
         EXPECT_FLOAT_EQ(podium.z, anchor.z);
-        EXPECT_FLOAT_EQ(gen.Water->transform().position().y, row.setWaterDown ? -5.0f : content->scene.water.box.center.y);
+        EXPECT_FLOAT_EQ(gen.Water->transform().position().y, row.SetWaterDown() ? -5.0f : content->scene.water.box.center.y);
     }
 
     std::shared_ptr<const content::Content> content;

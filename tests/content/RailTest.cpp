@@ -5,7 +5,10 @@
 #include "content/ContentTestSupport.h"
 #include "content/GameLayers.h"
 #include "content/Templates.h"
+#include "course/StairHolder.h"
 #include "course/StairManager.h"
+#include "level/LevelGenerator.h"
+#include "level/NextFloorConfig.h"
 #include "player/Player.h"
 
 #include "platform/core/Scene.h"
@@ -89,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Sticks, PlayerAgainstRails,
                          ::testing::Values(StickCase{"Right", 1, 0.001f}, StickCase{"Left", -1, 0.001f},
                                            StickCase{"Back", 0.001f, -1}, StickCase{"FrontRight", 0.4f, 1},
                                            StickCase{"FrontLeft", -0.4f, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class RacersOnAStair : public RailTest, public ::testing::WithParamInterface<float> {};
 
@@ -154,8 +157,76 @@ TEST_F(RailTest, AnUnbuiltStepIsClosedUntilItIsBuilt) {
     EXPECT_NEAR(racer.transform().position().y, OnStep(stair, k + 1).y, 0.02f);
 }
 
+struct NearEdgeCase {
+    const char* name;
+    size_t map;     // whose stairs lead up, template 3 ("Stepping Stone") as on many courses
+    size_t floor2;  // the layout they arrive at
+};
+
+void PrintTo(const NearEdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RacersAtTheNearEdge : public RailTest, public ::testing::WithParamInterface<NearEdgeCase> {};
+
+// Floor 2 where the stairs from floor 1 arrive: beside the top of a stair there is nothing below the floor's
+// near edge. An AI racer drawn back there (a log piece that fell off, with its z range ending at the top step
+// as a completed stair leaves it) and the player held backwards stay on the floor; through the stair's
+// opening the way back down stays open.
+TEST_P(RacersAtTheNearEdge, StayOnTheFloorBesideTheStairs) {
+    const NearEdgeCase& c = GetParam();
+    const float groundY = Content().maps[c.map].groundY;
+    std::vector<platform::Ref<StairHolder>> stairs;
+    for (const Vec3& point : Content().maps[c.map].stairs)
+        stairs.emplace_back(Parts::Stair(scene, {point, 3, 1000}).gameObject().GetComponent<StairHolder>());
+    const Vec3 top = stairs.front()->NextFlorPos->transform().position();
+    GameObject& floor = scene.Instantiate(Parts::Templates().floor2.at(c.floor2));
+    floor.transform().SetPosition({floor.transform().position().x, top.y, top.z});
+    LevelGenerator::CloseNearEdge(*floor.GetComponent<NextFloorConfig>(), stairs);
+    const float topStepZ = stairs.front()->StairManager->StairsN.back()->transform().position().z;
+
+    // Halfway between two stairs, and in the middle of the first one's opening.
+    const float between = (stairs[0]->transform().position().x + stairs[1]->transform().position().x) * 0.5f;
+    const float opening = stairs[0]->transform().position().x;
+    Enemy* en = &Parts::Racer(scene, {"Chaser", {between, top.y, top.z + 0.6f}});
+    const float between2 = (stairs[1]->transform().position().x + stairs[2]->transform().position().x) * 0.5f;
+    Player* pl = &Parts::ThePlayer(scene, {{between2, top.y, top.z + 1.0f}});
+    Enemy* down = &Parts::Racer(scene, {"Down", {opening, top.y, top.z + 0.6f}, 1});
+    scene.RunStarts();
+    en->StartLevel();
+    down->StartLevel();
+    pl->StartLevel();
+    for (Enemy* e : {en, down}) {
+        e->Floor = 2;
+        e->MinMovZ = topStepZ;
+        e->MaxMovZ = top.z + 9;
+    }
+    en->TargetPosition = {between, groundY, top.z - 2};
+    down->MinMovZ = -10;
+    down->TargetPosition = {opening, groundY, top.z - 2};
+    pl->MinMovZ = -10;
+    pl->MaxMovZ = top.z + 9;
+    joystick.SetRaw(0.001f, -1);
+    Run(3);
+    for (const auto& [name, o] : {std::pair{"AI racer", &en->gameObject()}, {"player", &pl->gameObject()}}) {
+        const Vec3 p = o->transform().position();
+        EXPECT_NEAR(p.y, top.y, 0.02f) << name;
+        EXPECT_GE(p.z, top.z) << name;
+    }
+    EXPECT_EQ(en->stats.falls + pl->stats.falls, 0);
+    // The one in the opening went back down its stair.
+    EXPECT_LT(down->transform().position().y, top.y - 0.5f);
+    EXPECT_LT(std::abs(down->transform().position().x - opening), 0.6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Courses, RacersAtTheNearEdge,
+                         ::testing::Values(NearEdgeCase{"MeadowToTerrace", 0, 0},
+                                           NearEdgeCase{"RiverbankToPlateau", 1, 1},
+                                           NearEdgeCase{"GladeToRidge", 2, 2}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Sides, RacersOnAStair, ::testing::Values(-1.0f, 1.0f),
-                         [](const auto& info) { return info.param < 0 ? "Left" : "Right"; });
+                         [](const auto& testInfo) { return testInfo.param < 0 ? "Left" : "Right"; });
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The course with the racers' own code: these tests walk racers into trees, pieces and steps and check what
 // the Parts say the racers then carry. They need Player (Parts 3.1, 3.2, 3.3) and Enemy (Parts 4.1, 4.2)
 // as well as the course classes; the tests of the course classes alone are in the other files.
-#include "CourseFixture.h"
+#include "CourseSceneFixture.h"
 
 namespace coursetest {
 namespace {

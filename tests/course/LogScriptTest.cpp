@@ -1,6 +1,6 @@
 // Log pieces, log holders and coins, on the course classes alone: the slot a piece aims at, the
 // flight, the contact pickup and the coin pickup.
-#include "CourseFixture.h"
+#include "CourseSceneFixture.h"
 
 namespace coursetest {
 namespace {
@@ -243,8 +243,8 @@ TEST_P(CoinTagTest, OnlyAPlayerTaggedVolumeTakesACoin) {
 INSTANTIATE_TEST_SUITE_P(Tags, CoinTagTest,
                          testing::Values(CoinCase{"Player", true}, CoinCase{"PlCol", false},
                                          CoinCase{"EnCol", false}, CoinCase{"Untagged", false}),
-                         [](const testing::TestParamInfo<CoinCase>& info) {
-                             return std::string(info.param.tag);
+                         [](const testing::TestParamInfo<CoinCase>& testInfo) {
+                             return std::string(testInfo.param.tag);
                          });
 
 TEST_F(LogTest, PlayerWalkingOverACoinTakesItAndAnAiRacerDoesNot) {

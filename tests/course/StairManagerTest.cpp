@@ -1,7 +1,7 @@
 // Stairs on the course classes alone: the step trigger's tests, the build rule of
 // StairFunctionNew with the racer's fields read directly, the completion, SetZero and the 0.4 s limits.
 // Spending the log itself (Player.LogFnct, Enemy.LogFnct) is the racers' and is tested with them.
-#include "CourseFixture.h"
+#include "CourseSceneFixture.h"
 
 namespace coursetest {
 namespace {

@@ -2,7 +2,7 @@
 // floor lists, the see-through and the respawn. Everything here runs on the course classes alone: where
 // the Parts have the racer start a felling (Player.TreeCollision, Enemy.TreeCollision), the fixture starts
 // it on the racer as they would.
-#include "CourseFixture.h"
+#include "CourseSceneFixture.h"
 
 #include "course/SliceSC.h"
 

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(FrameTimes, ClaimTest,
                                            ClaimCase{"OneCoin", 3, 1, 0.125f},
                                            ClaimCase{"AStall", 500, 999, 0.45f},
                                            ClaimCase{"BigTotalSmallClaim", 30000000, 7, 1.0f / 30}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(RewardCoinManagerTest, StepsBeginWhenTheDelayEndsAndLastHalfASecond) {
     coins().SetTotalCurrency(100);

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AdvanceCase{"TableToTheLimitSaturates", {{0, kMax}}, kMax - 1, kMax - 1},
                       AdvanceCase{"NoTableSaturatesAt32Bits", {}, kMax, kMax},
                       AdvanceCase{"UncoveredSaveIsPlayedAsLastLevel", {{0, 100}}, 5000, 99}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(GameManagerTest, UncoveredStoredLevelIsReplacedByThePlayedLevel) {
     store().SetInt(GameManager::SAVED_LEVEL, -4);

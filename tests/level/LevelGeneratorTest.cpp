@@ -1,4 +1,4 @@
-#include "level/CourseFixture.h"
+#include "level/GeneratorContentFixture.h"
 
 #include "platform/core/Random.h"
 
@@ -298,6 +298,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, UncoveredLevelTest,
                                            UncoveredCase{"Negative", -7, 1},
                                            UncoveredCase{"Lowest", -2147483647 - 1, 1},
                                            UncoveredCase{"Covered", 73, 73}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

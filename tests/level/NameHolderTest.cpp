@@ -1,4 +1,4 @@
-#include "level/CourseFixture.h"
+#include "level/GeneratorContentFixture.h"
 
 #include "platform/render/Camera.h"
 #include "platform/ui/WorldText.h"
@@ -20,14 +20,14 @@ protected:
 
 TEST_F(NameHolderTest, StartWritesTheNameAndTakesTheMainCamera) {
     auto& flow = scene->CreateObject("GameFlow");
-    auto& gm = flow.AddComponent<GameManager>();
+    auto& manager = flow.AddComponent<GameManager>();
     auto& camObject = scene->CreateObject("Camera");
-    gm.Cam = &camObject.AddComponent<platform::Camera>();
+    manager.Cam = &camObject.AddComponent<platform::Camera>();
     NameHolder& tag = Tag(false, "");
     tag.NameString = "Solvig";
     scene->RunStarts();
     EXPECT_EQ(tag.TextName->GetComponent<platform::WorldText>()->text, "Solvig");
-    EXPECT_EQ(tag.cam.Get(), gm.Cam.Get());
+    EXPECT_EQ(tag.cam.Get(), manager.Cam.Get());
 }
 
 TEST_F(NameHolderTest, PlayersTagKeepsItsAuthoredText) {
@@ -41,9 +41,9 @@ TEST_F(NameHolderTest, PlayersTagKeepsItsAuthoredText) {
 
 TEST_F(NameHolderTest, EveryTagTurnsWithTheCameraInTheSameFrame) {
     auto& flow = scene->CreateObject("GameFlow");
-    auto& gm = flow.AddComponent<GameManager>();
+    auto& manager = flow.AddComponent<GameManager>();
     auto& camObject = scene->CreateObject("Camera");
-    gm.Cam = &camObject.AddComponent<platform::Camera>();
+    manager.Cam = &camObject.AddComponent<platform::Camera>();
     NameHolder& a = Tag(false, "");
     NameHolder& b = Tag(false, "");
     b.transform().SetPosition({4, 1, 9});

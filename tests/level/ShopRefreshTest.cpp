@@ -1,4 +1,4 @@
-#include "level/CourseFixture.h"
+#include "level/GeneratorContentFixture.h"
 
 namespace {
 

@@ -123,14 +123,14 @@ protected:
             for (int i = 0; i < steps; ++i) {
                 const float h = 0.1f * static_cast<float>(i + 1);
                 GameObject& visual =
-                    Node(s, "Step" + std::to_string(i), {0, h - 0.05f, 0.5f + 0.5f * i}, &root.transform());
+                    Node(s, "Step" + std::to_string(i), {0, h - 0.05f, 0.5f + 0.5f * static_cast<float>(i)}, &root.transform());
                 auto& mesh = visual.AddComponent<MeshRenderer>();
                 mesh.SetSharedMaterials({look});
                 visual.AddComponent<BoxCollider>(BoxColliderDef{Vec3(2, 0.1f, 0.5f), Vec3(0), false});
                 visual.SetActive(false);
                 manager.StairsN.emplace_back(mesh);
                 GameObject& trigger =
-                    Node(s, "StepTrigger" + std::to_string(i), {0, 0.5f, 0.5f + 0.5f * i}, &root.transform());
+                    Node(s, "StepTrigger" + std::to_string(i), {0, 0.5f, 0.5f + 0.5f * static_cast<float>(i)}, &root.transform());
                 trigger.AddComponent<BoxCollider>(BoxColliderDef{Vec3(2, 1, 0.5f), Vec3(0), true});
                 auto& sc = trigger.AddComponent<StairLogSC>();
                 sc.StairNr = i;
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, RacerContactTest,
                                            ContactCase{"EqualCounts", 3, 3, false},
                                            ContactCase{"BothEmpty", 0, 0, false},
                                            ContactCase{"PlayerCarriesMore", 4, 2, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace player_test

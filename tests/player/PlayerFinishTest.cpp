@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Floors, PlayerFirstTest,
                                            RankCase{"Floors131", {1, 3, 1}, {3, 2, 0}},
                                            RankCase{"Floors3333", {3, 3, 3, 3}, {2, 3, 0, 0}},
                                            RankCase{"OneRacer", {1}, {2}}, RankCase{"NoRacers", {}, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct EnemyFirstCase {
     const char* name;
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(PlayerFloors, EnemyFirstTest,
                                            EnemyFirstCase{"Floor2", 2, {2, 1, 0}, 3},
                                            EnemyFirstCase{"Floor3", 3, {3, 1, 0}, 2},
                                            EnemyFirstCase{"NoFloor", 0, {0, 1, 0}, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PlayerFinishTest, LoneWinnerLeavesOnlyThePlayerToPlace) {
     Build({2});
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, FinalSpillTest,
                                            SpillCase{"LossWithTen", false, 10, 10},
                                            SpillCase{"WinEmpty", true, 0, 0},
                                            SpillCase{"LossWithThirty", false, 30, 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PlayerFinishTest, WinBonusIsADrawFromTwentyToFortyNine) {
     std::set<int> bonuses;
@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, OvertakenStandUpTest,
                                            OvertakenCase{"WinWhileGettingUp", true, 0.9f},
                                            OvertakenCase{"KnockedDownAfterTheWin", true, -1},
                                            OvertakenCase{"KnockedDownAfterTheLoss", false, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace player_test

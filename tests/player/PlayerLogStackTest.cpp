@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Stacks, KnockDownTest,
                          ::testing::Values(KnockDownCase{"Empty", 0, 0}, KnockDownCase{"Five", 5, 5},
                                            KnockDownCase{"Twenty", 20, 20},
                                            KnockDownCase{"TwentyFive", 25, 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PlayerLogStackTest, KnockDownJustAfterStandingUpKeepsTheRacerDownForTheWholeTime) {
     GiveLogs(4);

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Sticks, StandingStickTest,
                          ::testing::Values(StickCase{"Released", 0, 0}, StickCase{"FullRight", 1, 0},
                                            StickCase{"FullForward", 0, 1}, StickCase{"SlightBack", 0, -0.2f},
                                            StickCase{"Left", -0.7f, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class MovingStickTest : public PlayerSteeringTest, public ::testing::WithParamInterface<StickCase> {};
 
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Sticks, MovingStickTest,
                                            StickCase{"Diagonal", 0.7f, 0.7f},
                                            StickCase{"BackLeft", -0.3f, -0.6f},
                                            StickCase{"Sideways", 0.9f, 0.01f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PlayerSteeringTest, ZStaysWithinTheMovementRange) {
     Build();
@@ -211,7 +211,7 @@ TEST_P(GameOverEventTest, StopsTheRacerAndSetsFinishOnlyAfterAWin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, GameOverEventTest, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Won" : "Lost"); });
+                         [](const auto& testInfo) { return std::string(testInfo.param ? "Won" : "Lost"); });
 
 }  // namespace
 }  // namespace player_test

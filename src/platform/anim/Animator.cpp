@@ -3,6 +3,7 @@
 #include "platform/anim/AnimatorSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Trig.h"
 
 #include <cmath>
 
@@ -272,7 +273,7 @@ void Animator::Write(State& state, Playback& playback, float weight) {
             break;
         case AnimatedProperty::LocalEulerAngles: {
             Quat q = math::FromEuler(v);
-            tr.SetLocalRotation(weight >= 1 ? q : glm::slerp(tr.localRotation(), q, weight));
+            tr.SetLocalRotation(weight >= 1 ? q : math::Slerp(tr.localRotation(), q, weight));
             break;
         }
         case AnimatedProperty::LocalScale:

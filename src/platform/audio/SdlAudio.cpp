@@ -38,14 +38,14 @@ void SdlAudio::Play(const AudioClip& clip, float volume) {
     if (it == m_chunks.end()) {
         Converted c;
         const double step = static_cast<double>(clip.SampleRate()) / m_rate;
-        const auto frames = static_cast<size_t>(samples.size() / step);
+        const auto frames = static_cast<size_t>(static_cast<double>(samples.size()) / step);
         c.samples.reserve(frames * m_channels);
         for (size_t f = 0; f < frames; ++f) {
-            double at = f * step;
+            double at = static_cast<double>(f) * step;
             auto i = static_cast<size_t>(at);
             float a = samples[std::min(i, samples.size() - 1)],
                   b = samples[std::min(i + 1, samples.size() - 1)];
-            float v = std::clamp(a + (b - a) * static_cast<float>(at - i), -1.0f, 1.0f);
+            float v = std::clamp(a + (b - a) * static_cast<float>(at - static_cast<double>(i)), -1.0f, 1.0f);
             auto s = static_cast<int16_t>(std::lround(v * 32767));
             for (int ch = 0; ch < m_channels; ++ch) c.samples.push_back(s);
         }

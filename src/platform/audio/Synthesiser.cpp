@@ -52,7 +52,7 @@ std::string RecipeProblem(const ClipRecipe& r) {
 
 AudioClip Synthesise(const ClipRecipe& recipe, int sampleRate) {
     sampleRate = std::max(sampleRate, 1);
-    const float nyquist = std::min(kMaxClipFrequency, sampleRate / 2.0f);
+    const float nyquist = std::min(kMaxClipFrequency, static_cast<float>(sampleRate) / 2.0f);
     const float duration = InRange(recipe.duration, 0, kMaxClipSeconds, 0);
     const float startPitch = InRange(recipe.frequency, 0, nyquist, 0);
     const float endPitch =

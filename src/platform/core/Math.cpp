@@ -1,10 +1,12 @@
 #include "platform/core/Math.h"
 
+#include "platform/core/Trig.h"
+
 namespace platform::math {
 
 Quat FromEuler(const Vec3& degrees) {
     Vec3 r = glm::radians(degrees);
-    return glm::angleAxis(r.y, Up()) * glm::angleAxis(r.x, Right()) * glm::angleAxis(r.z, Forward());
+    return AngleAxis(r.y, Up()) * AngleAxis(r.x, Right()) * AngleAxis(r.z, Forward());
 }
 
 static float Wrap360(float deg) {
@@ -20,14 +22,14 @@ Vec3 ToEuler(const Quat& q) {
     // m[col][row]; the forward axis is column 2, the up axis column 1.
     float sinPitch = -m[2][1];
     sinPitch = Clamp(sinPitch, -1.0f, 1.0f);
-    float pitch = std::asin(sinPitch);
+    float pitch = Asin(sinPitch);
     float yaw, roll;
     if (std::fabs(sinPitch) < 0.9999f) {
-        yaw = std::atan2(m[2][0], m[2][2]);
-        roll = std::atan2(m[0][1], m[1][1]);
+        yaw = Atan2(m[2][0], m[2][2]);
+        roll = Atan2(m[0][1], m[1][1]);
     } else {
         // Looking straight up or down: fold roll into yaw.
-        yaw = std::atan2(-m[0][2], m[0][0]);
+        yaw = Atan2(-m[0][2], m[0][0]);
         roll = 0;
     }
     return {Wrap360(glm::degrees(pitch)), Wrap360(glm::degrees(yaw)), Wrap360(glm::degrees(roll))};

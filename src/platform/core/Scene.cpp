@@ -191,6 +191,7 @@ void Scene::RunStarts() {
     if (!m_startsDue) return;
     m_startsDue = false;
     // Start steps run in creation order; ones that become due during this pass run in it too.
+    // NOLINTNEXTLINE(modernize-loop-convert): a start step may make more due
     for (size_t i = 0; i < m_pendingStart.size(); ++i) {
         Component* c = m_pendingStart[i].Get();
         if (!c || c->m_started || !c->isActiveAndEnabled() || c->m_gameObject->m_destroying) continue;
@@ -216,6 +217,7 @@ void Scene::RunHook(Component::Hook hook) {
     // Components awoken during the pass join the end of the list; they have not started, so they wait for
     // the next pass. Index loop: the list may grow while it runs.
     const std::vector<Component*>& list = m_hookLists[hook];
+    // NOLINTNEXTLINE(modernize-loop-convert): the list grows during the pass
     for (size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
         if (!c || !c->m_started || !c->isActiveAndEnabled()) continue;
@@ -314,6 +316,7 @@ void Scene::DestroySubtree(GameObject& object) {
 
 void Scene::FlushDestroyed() {
     // Destroying may queue more destruction; take the queue as it grows.
+    // NOLINTNEXTLINE(modernize-loop-convert): the queue grows
     for (size_t i = 0; i < m_destroyQueue.size(); ++i)
         if (GameObject* o = m_destroyQueue[i].Get()) DestroySubtree(*o);
     m_destroyQueue.clear();
@@ -392,6 +395,7 @@ size_t Scene::ObjectCount() const {
 }
 
 void Scene::SendApplicationPause(bool paused) {
+    // NOLINTNEXTLINE(modernize-loop-convert): a pause handler may add components
     for (size_t i = 0; i < m_components.size(); ++i)
         if (Component* c = m_components[i]; c && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
 }

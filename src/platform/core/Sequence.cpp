@@ -62,18 +62,21 @@ void SequenceScheduler::Cancel(detail::SequenceTask& task) {
 }
 
 void SequenceScheduler::Stop(uint64_t id) {
+    // NOLINTNEXTLINE(modernize-loop-convert): ending a sequence may start others
     for (size_t i = 0; i < m_tasks.size(); ++i)
         if (m_tasks[i]->id == id) Cancel(*m_tasks[i]);
     if (m_resumeDepth == 0) Compact();
 }
 
 void SequenceScheduler::StopStartedBy(const Component& starter) {
+    // NOLINTNEXTLINE(modernize-loop-convert): ending a sequence may start others
     for (size_t i = 0; i < m_tasks.size(); ++i)
         if (m_tasks[i]->starter == &starter) Cancel(*m_tasks[i]);
     if (m_resumeDepth == 0) Compact();
 }
 
 void SequenceScheduler::StopHostedUnder(const GameObject& root) {
+    // NOLINTNEXTLINE(modernize-loop-convert): ending a sequence may start others
     for (size_t i = 0; i < m_tasks.size(); ++i) {
         detail::SequenceTask& t = *m_tasks[i];
         if (t.cancelled) continue;
@@ -84,6 +87,7 @@ void SequenceScheduler::StopHostedUnder(const GameObject& root) {
 }
 
 void SequenceScheduler::StopAll() {
+    // NOLINTNEXTLINE(modernize-loop-convert): ending a sequence may start others
     for (size_t i = 0; i < m_tasks.size(); ++i) Cancel(*m_tasks[i]);
     if (m_resumeDepth == 0) Compact();
 }
@@ -91,6 +95,7 @@ void SequenceScheduler::StopAll() {
 void SequenceScheduler::ResumeFixedStepWaiters() {
     // Sequences started during this pass wait for a later step; the index loop skips them by their stamp.
     ++m_resumeDepth;
+    // NOLINTNEXTLINE(modernize-loop-convert): a resumed sequence may start others
     for (size_t i = 0; i < m_tasks.size(); ++i) {
         detail::SequenceTask& t = *m_tasks[i];
         if (t.cancelled || t.running || t.kind != detail::WaitKind::FixedStep || t.stamp >= fixedStep) continue;
@@ -104,6 +109,7 @@ void SequenceScheduler::ResumeFrameWaiters() {
     // second ending on frame 180 rather than 181.
     constexpr double kTolerance = 1e-6;
     ++m_resumeDepth;
+    // NOLINTNEXTLINE(modernize-loop-convert): a resumed sequence may start others
     for (size_t i = 0; i < m_tasks.size(); ++i) {
         detail::SequenceTask& t = *m_tasks[i];
         if (t.cancelled || t.running || t.stamp >= frame) continue;

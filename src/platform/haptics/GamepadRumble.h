@@ -3,6 +3,7 @@
 
 #include <functional>
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): SDL's own name for the type, declared ahead
 struct _SDL_GameController;
 
 namespace platform {

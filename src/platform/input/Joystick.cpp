@@ -33,7 +33,8 @@ void Joystick::SetRaw(float x, float y) {
         x = std::isinf(x) ? std::copysign(1.0f, x) : 0.0f;
         y = std::isinf(y) ? std::copysign(1.0f, y) : 0.0f;
     }
-    float length = std::hypot(x, y);
+    // In double, where the squares cannot overflow: the same bits on every machine, unlike a library hypot.
+    float length = static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
     if (length > 1.0f) {
         x /= length;
         y /= length;

@@ -13,7 +13,7 @@ namespace platform {
 
 using namespace detail;
 
-PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : owner(owner) {
+PhysicsWorld::Impl::Impl(PhysicsWorld& world) : owner(world) {
     dynamics.getPairCache()->setOverlapFilterCallback(&dynamicsFilter);
     dynamics.setForceUpdateAllAabbs(false);
     volumeBroadphase.getOverlappingPairCache()->setOverlapFilterCallback(&volumeFilter);

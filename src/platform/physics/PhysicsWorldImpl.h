@@ -111,7 +111,7 @@ struct PhysicsWorld::Impl {
     using PairEntry = detail::PairEntry;
     using Report = detail::Report;
 
-    explicit Impl(PhysicsWorld& owner);
+    explicit Impl(PhysicsWorld& world);
     ~Impl();
 
     PhysicsWorld& owner;

@@ -85,8 +85,8 @@ struct RecoverCallback : btCollisionWorld::ContactResultCallback {
 }  // namespace
 
 void PhysicsWorld::Impl::StepRacers(float dt) {
-    for (size_t i = 0; i < bodies.size(); ++i)
-        if (bodies[i]->kind == BodyKind::Character) StepRacer(*bodies[i], dt);
+    for (const auto& owned : bodies)
+        if (owned->kind == BodyKind::Character) StepRacer(*owned, dt);
 }
 
 void PhysicsWorld::Impl::StepRacer(BodyRecord& b, float dt) {
@@ -270,6 +270,14 @@ bool PhysicsWorld::Impl::Sweep(BodyRecord& b, uint32_t mask, const btVector3& fr
     float closest = 1;
     bool any = false;
     Vec3 bestNormal{0}, bestPoint{0};
+    // The earliest hit so far wins; a later or equal one leaves it.
+    auto keep = [&](float fraction, const Vec3& hitNormal, const Vec3& hitPoint) {
+        if (!(fraction < closest)) return;
+        closest = fraction;
+        bestNormal = hitNormal;
+        bestPoint = hitPoint;
+        any = true;
+    };
     std::optional<SweepCallback> general;  // Bullet's cast, for solids turned about other axes
     for (btCollisionObject* obj : SolidsAround(b, mask, mn0, mx0)) {
         if (closest == 0) break;  // nothing comes sooner
@@ -283,12 +291,7 @@ bool PhysicsWorld::Impl::Sweep(BodyRecord& b, uint32_t mask, const btVector3& fr
         detail::SweepHit hit;
         bool upright = UprightShape(shape, pose, box);
         if (upright) {
-            if (detail::SweepUpright(capsule, start, end, box, hit) && hit.fraction < closest) {
-                closest = hit.fraction;
-                bestNormal = hit.normal;
-                bestPoint = hit.point;
-                any = true;
-            }
+            if (detail::SweepUpright(capsule, start, end, box, hit)) keep(hit.fraction, hit.normal, hit.point);
             continue;
         }
         if (shape->isCompound()) {
@@ -300,12 +303,8 @@ bool PhysicsWorld::Impl::Sweep(BodyRecord& b, uint32_t mask, const btVector3& fr
             if (upright) {
                 for (int c = 0; c < compound->getNumChildShapes(); ++c) {
                     UprightShape(compound->getChildShape(c), pose * compound->getChildTransform(c), box);
-                    if (detail::SweepUpright(capsule, start, end, box, hit) && hit.fraction < closest) {
-                        closest = hit.fraction;
-                        bestNormal = hit.normal;
-                        bestPoint = hit.point;
-                        any = true;
-                    }
+                    if (detail::SweepUpright(capsule, start, end, box, hit))
+                        keep(hit.fraction, hit.normal, hit.point);
                 }
                 continue;
             }
@@ -313,12 +312,7 @@ bool PhysicsWorld::Impl::Sweep(BodyRecord& b, uint32_t mask, const btVector3& fr
         if (!general) general.emplace(from, to, b.bt.get(), mask, mn0, mx0);
         general->m_closestHitFraction = closest;
         btCollisionWorld::objectQuerySingle(b.sweepShape.get(), a, z, obj, shape, pose, *general, 0);
-        if (general->m_closestHitFraction < closest) {
-            closest = general->m_closestHitFraction;
-            bestNormal = FromBt(general->m_hitNormalWorld);
-            bestPoint = FromBt(general->m_hitPointWorld);
-            any = true;
-        }
+        keep(general->m_closestHitFraction, FromBt(general->m_hitNormalWorld), FromBt(general->m_hitPointWorld));
     }
     if (!any) return false;
     distance = closest * length;

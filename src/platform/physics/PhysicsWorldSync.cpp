@@ -131,8 +131,8 @@ void PhysicsWorld::Impl::ApplySettings(BodyRecord& b) {
 }
 
 void PhysicsWorld::Impl::SyncBodies() {
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        BodyRecord& b = *bodies[i];
+    for (const auto& owned : bodies) {
+        BodyRecord& b = *owned;
         if (!b.inWorld) CreateBody(b);
         int layer = LayerOf(*b.object);
         if (layer != b.layer || b.readd) {
@@ -323,8 +323,8 @@ inline bool PhysicsWorld::Impl::ReadBox(VolumeRecord& v, bool moved, Vec3 size, 
 }
 
 void PhysicsWorld::Impl::SyncVolumes() {
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        VolumeRecord& v = *volumes[i];
+    for (const auto& owned : volumes) {
+        VolumeRecord& v = *owned;
         uint64_t ver = v.object->transform().Version();
         bool moved = ver != v.version;
         bool reshaped = ReadShape(v, moved);
@@ -370,8 +370,8 @@ void PhysicsWorld::Impl::Place(VolumeRecord& v) {
 }
 
 void PhysicsWorld::Impl::UpdateBounds() {
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        VolumeRecord& v = *volumes[i];
+    for (const auto& owned : volumes) {
+        VolumeRecord& v = *owned;
         uint64_t ver = v.object->transform().Version();
         if (ver != v.version || v.boundsDirty || !v.proxy) {
             v.version = ver;

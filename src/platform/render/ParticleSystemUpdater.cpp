@@ -5,8 +5,8 @@
 namespace platform {
 
 void ParticleSystemUpdater::LateFrame(float dt) {
-    for (size_t i = 0; i < m_alive.size(); ++i)
-        if (ParticleSystem* p = m_alive[i].Get()) p->Advance(dt);
+    for (const Ref<ParticleSystem>& r : m_alive)
+        if (ParticleSystem* p = r.Get()) p->Advance(dt);
     std::erase_if(m_alive, [](const Ref<ParticleSystem>& r) { return !r || !r->IsAlive(); });
 }
 

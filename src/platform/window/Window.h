@@ -7,6 +7,7 @@
 #include <vector>
 
 struct SDL_Window;
+// NOLINTNEXTLINE(bugprone-reserved-identifier): SDL's own name for the type, declared ahead
 struct _SDL_GameController;
 
 namespace platform {

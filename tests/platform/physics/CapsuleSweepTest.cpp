@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"UpUnderBeam", {0, 0.5f, 0}, {0, 1.2f, 0}, 10, {0.3f, 1.5f, 0}, {2, 0.1f, 0.2f}, true},
         SweepCase{
             "StartingTouchingIntoWall", {0, 0.5f, 1.71f}, {0, 0.5f, 2}, 0, {0, 0.5f, 2.5f}, kWallHalf, true}),
-    [](const testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SweepCase>& testInfo) { return testInfo.param.name; });
 
 TEST(CapsuleSweepTest, AnotherRacerIsAnUprightBoxToo) {
     // A racer's capsule of radius 0.3 and core half length 0.2, ahead on the path.

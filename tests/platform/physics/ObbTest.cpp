@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"RidgesApart", {0.4f, 1.45f, 0.2f}, {0, 0, 45}, {45, 0, 0}, kHalf, kHalf, false},
         OverlapCase{"RidgesCrossing", {0.4f, 1.35f, 0.2f}, {0, 0, 45}, {45, 0, 0}, kHalf, kHalf, true},
         OverlapCase{"ThinPlates", {0, 0.3f, 0}, {0, 0, 0}, {0, 0, 0}, {2, 0.1f, 2}, {2, 0.1f, 2}, false}),
-    [](const testing::TestParamInfo<OverlapCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OverlapCase>& testInfo) { return testInfo.param.name; });
 
 TEST(ObbTest, BoundsEncloseATurnedBox) {
     Obb box = Obb::FromPose({1, 2, 3}, math::FromEuler({0, 45, 0}), kHalf);
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         UprightPairCase{"CornerIn", {1.15f, 0, 0}, 0, 45, kHalf, kHalf},
         UprightPairCase{"RacerOnWideFloor", {40, 0.99f, 7}, 0, 0, {150, 0.5f, 60}, {0.3f, 0.5f, 0.3f}},
         UprightPairCase{"ThinPlates", {0, 0.2f, 0}, 0, 10, {2, 0.1f, 2}, {2, 0.1f, 2}}),
-    [](const testing::TestParamInfo<UprightPairCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UprightPairCase>& testInfo) { return testInfo.param.name; });
 
 TEST(ObbTest, UprightBoxesAnswerAsTheFullTestOnRandomPairs) {
     std::mt19937 rng(7);

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RayFilterCase{"WithTriggers", Physics::kAllLayers, QueryTriggers::Collide, "trigger"},
                     RayFilterCase{"FloorLayer", 1u << 10, QueryTriggers::Collide, "floor"},
                     RayFilterCase{"NoSuchLayer", 1u << 20, QueryTriggers::Collide, ""}),
-    [](const testing::TestParamInfo<RayFilterCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RayFilterCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(QueryTest, RaycastIgnoresHiddenVolumes) {
     GameObject& near = Volume("near", {0, 0, 2}, Vec3(1), false);
@@ -127,7 +127,7 @@ TEST_F(QueryTest, LayerMaskOfNamesItsLayersAndReportsUnknownOnes) {
 TEST_F(QueryTest, ShapesListEveryVolumeAndRacerAsTheStepLeftThem) {
     Floor("floor", Vec3(0), {20, 1, 20});
     Volume("pickup", {4, 0.5f, 0}, {1, 1, 1});
-    GameObject& log = Mover("log", {-4, 0.5f, 0}, {2, 0.5f, 0.5f});
+    GameObject& logObject = Mover("log", {-4, 0.5f, 0}, {2, 0.5f, 0.5f});
     GameObject& racer = scene.CreateObject("racer");
     racer.transform().SetPosition({0, 0, 3});
     racer.AddComponent<CharacterBody>();
@@ -153,7 +153,7 @@ TEST_F(QueryTest, ShapesListEveryVolumeAndRacerAsTheStepLeftThem) {
     EXPECT_FLOAT_EQ(capsule.radius, 0.3f);
     EXPECT_FLOAT_EQ(capsule.height, 0.4f);
 
-    log.transform().SetPosition({-4, 0.5f, 2});
+    logObject.transform().SetPosition({-4, 0.5f, 2});
     racer.transform().SetPosition({0.1f, racer.transform().position().y, 3});
     Step();
     for (const auto& s : World().Shapes()) {

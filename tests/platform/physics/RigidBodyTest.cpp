@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StillCase{"KinematicWithGravityFlag", {.isKinematic = true, .useGravity = true}},
                     StillCase{"FullyFrozen", {.constraints = Constraints::FreezeAll}},
                     StillCase{"PositionFrozen", {.constraints = Constraints::FreezePosition}}),
-    [](const testing::TestParamInfo<StillCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StillCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(RigidBodyTest, KinematicBodyGoesWhereItIsPutAndPushesOthers) {
     Floor("floor", {0, 0, 0}, {20, 1, 20});

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PairCase{"MovingTriggerOverStaticSolid", true, false, true, false, true},
                     PairCase{"TwoMovingTriggers", true, true, true, true, true},
                     PairCase{"TwoSolidsNeverReport", true, true, false, false, false}),
-    [](const testing::TestParamInfo<PairCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PairCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(TriggerTest, VolumesOfOneObjectOrOneBodyNeverPair) {
     GameObject& racer = Mover("racer", {0, 0, 0});
@@ -400,10 +400,10 @@ TEST_F(TriggerTest, ReportsFollowAnExactTestOfEveryPairThroughAWanderingCrowd) {
     Physics::IgnoreLayerCollision(0, 5, true);
     std::vector<GameObject*> movers, all;  // the statics keep layer 0
     for (int i = 0; i < 12; ++i)
-        all.push_back(&Volume("s" + std::to_string(i), {static_cast<float>(i % 4) * 2.5f, 0, (i / 4) * 2.5f},
+        all.push_back(&Volume("s" + std::to_string(i), {static_cast<float>(i % 4) * 2.5f, 0, static_cast<float>(i / 4) * 2.5f},
                               {1.5f, 1, 1.0f + 0.2f * static_cast<float>(i % 3)}));
     for (int i = 0; i < 16; ++i) {
-        GameObject& m = Mover("m" + std::to_string(i), {static_cast<float>(i % 4) * 2.0f, 0, (i / 4) * 2.0f},
+        GameObject& m = Mover("m" + std::to_string(i), {static_cast<float>(i % 4) * 2.0f, 0, static_cast<float>(i / 4) * 2.0f},
                               {0.8f, 1, 0.6f});
         movers.push_back(&m);
         all.push_back(&m);

@@ -318,7 +318,7 @@ const Damage kDamages[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Store, DamagedFileTest, testing::ValuesIn(kDamages),
-                         [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Damage>& testInfo) { return testInfo.param.name; });
 
 TEST_F(StoreTest, AFileOfAnotherSchemaIsMovedAside) {
     const std::vector<std::string> schemas = {

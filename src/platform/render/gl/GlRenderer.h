@@ -80,6 +80,7 @@ private:
         int mesh;
         int slot;
         int mode;  // 0 lit, 1 unlit, 2 see-through, 3 shadow
+        // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=> as a literal 0
         auto operator<=>(const BatchKey&) const = default;
     };
 

@@ -26,7 +26,7 @@ Vec3 Ring(float angle, float radius, float y) {
 void Lathe(MeshData& m, const std::vector<Vec2>& profile, std::vector<uint32_t>& out) {
     uint32_t base = static_cast<uint32_t>(m.positions.size());
     for (const Vec2& rp : profile)
-        for (int i = 0; i < kSides; ++i) Add(m, Ring(kTau * i / kSides, rp.x, rp.y));
+        for (int i = 0; i < kSides; ++i) Add(m, Ring(kTau * static_cast<float>(i) / kSides, rp.x, rp.y));
     for (size_t r = 0; r + 1 < profile.size(); ++r)
         for (int i = 0; i < kSides; ++i) {
             uint32_t a = base + static_cast<uint32_t>(r * kSides + i);
@@ -41,7 +41,7 @@ void Lathe(MeshData& m, const std::vector<Vec2>& profile, std::vector<uint32_t>&
 void Disc(MeshData& m, float radius, float y, bool top, std::vector<uint32_t>& out) {
     uint32_t centre = Add(m, {0, y, 0});
     uint32_t first = static_cast<uint32_t>(m.positions.size());
-    for (int i = 0; i < kSides; ++i) Add(m, Ring(kTau * i / kSides, radius, y));
+    for (int i = 0; i < kSides; ++i) Add(m, Ring(kTau * static_cast<float>(i) / kSides, radius, y));
     for (int i = 0; i < kSides; ++i) {
         uint32_t a = first + i, b = first + (i + 1) % kSides;
         if (top)
@@ -97,7 +97,7 @@ MeshData Cone() {
 std::vector<Vec2> Dome(float centreY, float radiusY, float sign, int rings) {
     std::vector<Vec2> p;
     for (int r = 0; r <= rings; ++r) {
-        float a = (kTau / 4) * r / rings;
+        float a = (kTau / 4) * static_cast<float>(r) / static_cast<float>(rings);
         p.push_back({0.5f * std::cos(a), centreY + sign * radiusY * std::sin(a)});
     }
     return p;
@@ -121,7 +121,7 @@ MeshData Sphere() {
     std::vector<Vec2> p;
     const int rings = 6;
     for (int r = 0; r <= rings; ++r) {
-        float a = -kTau / 4 + (kTau / 2) * r / rings;
+        float a = -kTau / 4 + (kTau / 2) * static_cast<float>(r) / rings;
         p.push_back({0.5f * std::cos(a), 0.5f * std::sin(a)});
     }
     Lathe(m, p, m.indices);

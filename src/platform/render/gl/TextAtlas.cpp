@@ -139,7 +139,7 @@ const TextAtlas::Entry* TextAtlas::Get(const std::string& text) {
         int dy = (height - p->h) / 2;
         for (int row = 0; row < p->h; ++row)
             for (int col = 0; col < p->w && x + col < width; ++col) {
-                const uint8_t* src = static_cast<const uint8_t*>(p->pixels) + row * p->pitch + col * 4;
+                const uint8_t* src = static_cast<const uint8_t*>(p->pixels) + static_cast<ptrdiff_t>(row) * p->pitch + static_cast<ptrdiff_t>(col) * 4;
                 std::copy(src, src + 4, &pixels[(static_cast<size_t>(row + dy) * width + x + col) * 4]);
             }
         SDL_UnlockSurface(p);
@@ -151,11 +151,11 @@ const TextAtlas::Entry* TextAtlas::Get(const std::string& text) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, m_penX + 1, m_penY + 1, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
                     pixels.data());
     Entry e;
-    float inv = 1.0f / m_size;
-    e.u0 = (m_penX + 1) * inv;
-    e.v0 = (m_penY + 1) * inv;
-    e.u1 = (m_penX + 1 + width) * inv;
-    e.v1 = (m_penY + 1 + height) * inv;
+    float inv = 1.0f / static_cast<float>(m_size);
+    e.u0 = static_cast<float>(m_penX + 1) * inv;
+    e.v0 = static_cast<float>(m_penY + 1) * inv;
+    e.u1 = static_cast<float>(m_penX + 1 + width) * inv;
+    e.v1 = static_cast<float>(m_penY + 1 + height) * inv;
     e.width = width;
     e.height = height;
     m_penX += width + 2;

@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): SDL_ttf's own name for the type, declared ahead
 struct _TTF_Font;
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "player/Footing.h"
+#include "flow/Footing.h"
 
 #include <algorithm>
 

@@ -103,9 +103,9 @@ protected:
         return [setup](platform::Scene& s) -> platform::GameObject& {
             auto& root = s.CreateObject("Map");
             auto& cfg = root.AddComponent<MapConfig>();
-            for (int i = 0; i < setup.mapTrees; ++i) cfg.TreeSpawnPos.push_back({static_cast<float>(i), 9.0f, 2.0f + i});
+            for (int i = 0; i < setup.mapTrees; ++i) cfg.TreeSpawnPos.push_back({static_cast<float>(i), 9.0f, 2.0f + static_cast<float>(i)});
             for (int i = 0; i < 6; ++i) cfg.EnemySpawnPos.push_back({static_cast<float>(i) - 3, 0.4f, -1});
-            for (int i = 0; i < setup.mapStairs; ++i) cfg.StairSpawnPos.push_back({2.0f * i, 0.4f, 10});
+            for (int i = 0; i < setup.mapStairs; ++i) cfg.StairSpawnPos.push_back({2.0f * static_cast<float>(i), 0.4f, 10});
             return root;
         };
     }
@@ -118,12 +118,12 @@ protected:
             cfg.FloorNr = nr;
             for (int i = 0; i < trees; ++i) {
                 auto& p = s.CreateObject("TreePoint", &root.transform());
-                p.transform().SetLocalPosition({static_cast<float>(i), 0, 2.0f + i});
+                p.transform().SetLocalPosition({static_cast<float>(i), 0, 2.0f + static_cast<float>(i)});
                 cfg.TreeSpawnFloor2Pos.emplace_back(p);
             }
             for (int i = 0; i < stairs; ++i) {
                 auto& p = s.CreateObject("StairPoint", &root.transform());
-                p.transform().SetLocalPosition({2.0f * i, 0, 8});
+                p.transform().SetLocalPosition({2.0f * static_cast<float>(i), 0, 8});
                 cfg.StairSpawnFloor2Pos.emplace_back(p);
             }
             return root;
@@ -164,8 +164,8 @@ protected:
             player = &playerObject.AddComponent<Player>();
             water = &s.CreateObject("Water");
             water->transform().SetLocalPosition({3, 0, 7});
-            auto& level = s.CreateObject("Level");
-            gen = &level.AddComponent<LevelGenerator>();
+            auto& levelObject = s.CreateObject("Level");
+            gen = &levelObject.AddComponent<LevelGenerator>();
             gm->player = player;
             gm->levelGenerator = gen;
             ui->levelGenerator = gen;
