@@ -1,17 +1,17 @@
 // One physics step of a busy course: 300 static trigger volumes (trees, steps, pickups), 50 racers walking
 // through them with a contact volume each, and 500 small bodies resting asleep on the floor.
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
-#include <memory>
-#include <string>
-
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterBody.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace {
 

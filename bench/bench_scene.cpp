@@ -48,9 +48,7 @@ long PeakRssKb() {
     return u.ru_maxrss;
 }
 
-size_t HeapInUse() {
-    return mallinfo2().uordblks;
-}
+size_t HeapInUse() { return mallinfo2().uordblks; }
 
 void BM_BuildWholeScene(benchmark::State& state) {
     Setup& s = Shared();

@@ -30,18 +30,10 @@ void Binary(benchmark::State& state, float (*F)(float, float)) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
 
-float LibSin(float x) {
-    return std::sin(x);
-}
-float LibCos(float x) {
-    return std::cos(x);
-}
-float LibAsin(float x) {
-    return std::asin(x);
-}
-float LibAtan2(float y, float x) {
-    return std::atan2(y, x);
-}
+float LibSin(float x) { return std::sin(x); }
+float LibCos(float x) { return std::cos(x); }
+float LibAsin(float x) { return std::asin(x); }
+float LibAtan2(float y, float x) { return std::atan2(y, x); }
 
 }  // namespace
 

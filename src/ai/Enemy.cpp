@@ -29,9 +29,7 @@ constexpr float kReach = 0.6f;  // a target held back from by a solid this close
 // Sideways from a stair's middle: two racers' bodies fit side by side between its rails.
 constexpr float kStairLane = 0.3f;
 
-float Flat(const Vec3& v) {
-    return glm::length(Vec3(v.x, 0, v.z));
-}
+float Flat(const Vec3& v) { return glm::length(Vec3(v.x, 0, v.z)); }
 
 GameObject* Slot(const std::vector<Ref<GameObject>>& slots, int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= slots.size()) return nullptr;
@@ -334,9 +332,7 @@ void Enemy::DropAllLogs() {
     m_standUp = StartCoroutine(StandUp());
 }
 
-bool Enemy::RaceOver() const {
-    return won || lost;
-}
+bool Enemy::RaceOver() const { return won || lost; }
 
 Sequence Enemy::StandUp() {
     // Once the race is over for the racer it stays where the finish put it: a stand-up still pending then

@@ -22,8 +22,8 @@ constexpr uint64_t kStuckSteps = 75;     // 1.5 s of physics steps without getti
 constexpr uint64_t kAvoidSteps = 250;    // how long a tree that could not be reached is left alone
 constexpr float kAtFoot = 0.35f;         // close enough to a stair's foot to start up it
 constexpr float kLaneTolerance = 0.25f;  // how far off a stair's centre line the racer may climb
-// Like a player, it builds in trips: it sets off for its stair once it carries this many logs (or all the stair
-// still needs), builds what it can and comes back for more.
+// Like a player, it builds in trips: it sets off for its stair once it carries this many logs (or all the
+// stair still needs), builds what it can and comes back for more.
 constexpr int kTripLogs = 6;
 
 std::pair<uint32_t, uint32_t> Key(const Object& o) { return {o.SlotIndex(), o.Generation()}; }
@@ -155,7 +155,8 @@ void Autopilot::Step(Scene& scene) {
     int needed = LogsNeeded(*stair, *player);
     Vec3 foot = stair->StairStartPos->transform().position();
 
-    // A trip's worth of logs sends the racer to its stair; running out on the way or on the stair sends it back.
+    // A trip's worth of logs sends the racer to its stair; running out on the way or on the stair sends it
+    // back.
     if (m_mode == Mode::Gather && carried >= std::min(needed, kTripLogs)) m_mode = Mode::ToStair;
     // Out of logs on the stair: back down its centre line first, as stairs have no rails.
     if ((m_mode == Mode::Climb || m_mode == Mode::ToStair) && carried == 0)
@@ -208,7 +209,9 @@ void Autopilot::Step(Scene& scene) {
             Steer(*player, Vec3(foot.x, pos.y, pos.z - 5.0f));
             break;
         }
-        case Mode::Idle: m_joystick.Release(); break;
+        case Mode::Idle:
+            m_joystick.Release();
+            break;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/core/Object.h"
 #include "platform/core/Math.h"
+#include "platform/core/Object.h"
 #include "platform/input/Joystick.h"
 
 #include <cstdint>
@@ -17,8 +17,8 @@ namespace app {
 
 /// A bot that holds the joystick like a player: it walks to a standing tree of its floor, collects logs, goes
 /// to a stair, builds it, climbs to the next floor and finally onto the podium. It reads the scene only as a
-/// player sees it (where trees, stairs, steps and racers are, what the racer carries) and acts only through the
-/// joystick. It never draws from the game's random source, so it does not change the course of a run.
+/// player sees it (where trees, stairs, steps and racers are, what the racer carries) and acts only through
+/// the joystick. It never draws from the game's random source, so it does not change the course of a run.
 class Autopilot {
 public:
     explicit Autopilot(platform::Joystick& joystick) : m_joystick(joystick) {}

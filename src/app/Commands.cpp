@@ -6,7 +6,6 @@
 #include "app/Race.h"
 #include "app/Runner.h"
 #include "app/WindowFront.h"
-
 #include "content/DumpCourse.h"
 #include "content/GameContent.h"
 #include "flow/GameManager.h"

@@ -24,9 +24,7 @@ ordered_json ColorJson(const Color& c) {
     return ordered_json::array({r(c.r), r(c.g), r(c.b), r(c.a)});
 }
 
-double Px(float v) {
-    return std::round(v * 100.0) / 100.0;
-}
+double Px(float v) { return std::round(v * 100.0) / 100.0; }
 
 }  // namespace
 

@@ -20,9 +20,7 @@ void InputScript::Write(std::ostream& out) const {
         out << ordered_json{{"frame", b.frame}, {"button", b.name}}.dump() << '\n';
 }
 
-bool InputScript::IsButton(std::string_view name) {
-    return name == kStartButton || name == kReloadButton;
-}
+bool InputScript::IsButton(std::string_view name) { return name == kStartButton || name == kReloadButton; }
 
 namespace {
 
@@ -54,9 +52,7 @@ private:
     const ordered_json& m_j;
 };
 
-std::string Quote(const std::string& key) {
-    return "\"" + key + "\"";
-}
+std::string Quote(const std::string& key) { return "\"" + key + "\""; }
 
 }  // namespace
 

@@ -9,8 +9,8 @@ namespace app {
 struct SweptRace {
     bool finished = false;
     bool won = false;
-    double time = 0;   // game seconds from the start tap to the finish
-    std::string text;  // the race's printed lines, line breaks included
+    double time = 0;       // game seconds from the start tap to the finish
+    std::string text;      // the race's printed lines, line breaks included
     bool stopped = false;  // the person watching closed the window: the sweep ends here, without a summary
 };
 

@@ -28,9 +28,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_flag("--headless", o.headless, "Run without a window (the window opens by default)");
     cli.add_flag("--dump-course", o.dumpCourse,
                  "Build the course of the saved level, print it as one JSON object and exit");
-    cli.add_flag("--dump-ui", o.dumpUi,
-                 "Build the scene of the saved level, run its first frame, print the UI tree as one JSON object "
-                 "and exit");
+    cli.add_flag(
+        "--dump-ui", o.dumpUi,
+        "Build the scene of the saved level, run its first frame, print the UI tree as one JSON object "
+        "and exit");
     cli.add_flag("--autoplay", o.autoplay,
                  "Play whole races with the autopilot at the joystick and print the results");
     cli.add_flag("--json", o.json, "Print the results of each race as one JSON object per line");
@@ -39,10 +40,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                  "With --races: at each start screen, buy skins while the stored coins cover the price");
     cli.add_option("--record", o.recordPath, "With --autoplay: write the input of the race to FILE")
         ->type_name("FILE");
-    cli.add_option(
-           "--replay", o.replayPath,
-           "Play the input written by --record again, on a copy of the save (the saved level, "
-           "coins and skins stay as they were)")
+    cli.add_option("--replay", o.replayPath,
+                   "Play the input written by --record again, on a copy of the save (the saved level, "
+                   "coins and skins stay as they were)")
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     cli.footer(
@@ -79,7 +79,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             ->check(kFinite)
             ->check(CLI::Range(0.001, 0.25))
             ->capture_default_str();
-    cli.add_option("--screenshot", o.screenshotPath, "In the window: write the last frame as PNG to FILE and exit")
+    cli.add_option("--screenshot", o.screenshotPath,
+                   "In the window: write the last frame as PNG to FILE and exit")
         ->type_name("FILE");
     cli.add_option("--frames", o.frames, "In the window: draw N frames (60 a second of game time), then exit")
         ->check(CLI::Range(1, 100000000))
@@ -124,14 +125,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (o.dumpCourse && (o.autoplay || !o.replayPath.empty()))
         return badLine(
             "--dump-course prints the course and exits; it does not go with --autoplay or --replay");
-    if (o.shop && !o.races)
-        return badLine("--shop goes with --autoplay --races");
+    if (o.shop && !o.races) return badLine("--shop goes with --autoplay --races");
     if (o.dumpUi && (o.dumpCourse || o.autoplay || !o.replayPath.empty()))
         return badLine(
             "--dump-ui prints the screens and exits; it does not go with --dump-course, --autoplay or "
             "--replay");
     if (o.headless && (!o.screenshotPath.empty() || o.frames || o.stats))
-        return badLine("--screenshot, --frames and --stats are for the window; they do not go with --headless");
+        return badLine(
+            "--screenshot, --frames and --stats are for the window; they do not go with --headless");
     o.frameTimeSet = frameOpt->count() > 0;
     r.options = o;
     return r;

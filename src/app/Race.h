@@ -41,13 +41,11 @@ struct RaceResult {
     bool finished = false;
     bool won = false;
     bool interrupted = false;  // afterFrame ended it
-    double time = 0;  // game seconds from the start tap to the finish
+    double time = 0;           // game seconds from the start tap to the finish
 };
 
 /// Seconds as the results print them: rounded to hundredths.
-inline double RoundSeconds(double s) {
-    return std::round(s * 100.0) / 100.0;
-}
+inline double RoundSeconds(double s) { return std::round(s * 100.0) / 100.0; }
 
 /// Plays one race in `scene`, whose game scene is loaded (fresh or reloaded) but has not run a frame yet:
 /// start steps, the start tap, the race and the game over. Returns when the game is over or the time limit

@@ -75,9 +75,7 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-double Round3(double x) {
-    return std::round(x * 1000) / 1000;
-}
+double Round3(double x) { return std::round(x * 1000) / 1000; }
 
 /// Taps the front-most shown button bound to the first of `operations` that has one. Returns whether one ran.
 bool TapFirst(Pointer& pointer, std::initializer_list<const char*> operations) {

@@ -110,7 +110,8 @@ platform::AnimatorController DropController(const RacerDef& r, const std::string
         clip.tracks.push_back(
             {"Log" + std::to_string(i),
              AnimatedProperty::LocalPosition,
-             {{0, Vec3(0, 0.8f, 0)}, {0.08f, Vec3(platform::math::Cos(a) * radius, 0.05f, platform::math::Sin(a) * radius)}}});
+             {{0, Vec3(0, 0.8f, 0)},
+              {0.08f, Vec3(platform::math::Cos(a) * radius, 0.05f, platform::math::Sin(a) * radius)}}});
     }
     c.clips.push_back(clip);
     AnimatorLayer layer;

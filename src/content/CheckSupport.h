@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-// What the content checks share: the failure that names file, field and problem, and the numbers and boxes the
-// messages and the geometry need. Only the check sources include this.
+// What the content checks share: the failure that names file, field and problem, and the numbers and boxes
+// the messages and the geometry need. Only the check sources include this.
 namespace content::check {
 
 inline constexpr float kHeightTolerance = 0.06f;  // an AI racer reaches a target only within this distance

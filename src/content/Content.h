@@ -88,9 +88,9 @@ struct StairDef {
     /// The rails along both sides of every step: how far they rise above the step and how thick they are.
     float railHeight = 0;
     float railThickness = 0;
-    Box start;       // the "Start" volume at the foot
-    Box endBridge;   // the "EndBridge" volume at the top end
-    Box box;         // the stair's own volume
+    Box start;      // the "Start" volume at the foot
+    Box endBridge;  // the "EndBridge" volume at the top end
+    Box box;        // the stair's own volume
     std::array<Vec3, 2> flags{};
     Vec3 startAnchor{0};
     Vec3 endAnchor{0};

@@ -23,8 +23,8 @@ void CheckLevels(const Content& c) {
     const std::string f = "levels.json";
     if (c.levels.empty()) Fail(f, "rows", "must hold at least one row");
     if (c.stairs.size() < 4)
-        Fail("stairs.json", "stairs", "holds " + std::to_string(c.stairs.size()) +
-                                          " templates; the generator needs at least 4");
+        Fail("stairs.json", "stairs",
+             "holds " + std::to_string(c.stairs.size()) + " templates; the generator needs at least 4");
     for (size_t i = 0; i < c.levels.size(); ++i) {
         const Halvarin::LevelConfig& r = c.levels[i];
         const std::string at = Idx("rows", i);
@@ -32,13 +32,15 @@ void CheckLevels(const Content& c) {
             Fail(f, at + "." + field, "value " + std::to_string(value) + " breaks the limit " + limit);
         };
         if (r.MinLevel() >= r.MaxLevel())
-            bad("maxLevel", r.MaxLevel(), "maxLevel > minLevel (" + std::to_string(r.MinLevel()) + "); the row covers no level");
+            bad("maxLevel", r.MaxLevel(),
+                "maxLevel > minLevel (" + std::to_string(r.MinLevel()) + "); the row covers no level");
         if (r.MapNr() < 0 || r.MapNr() >= static_cast<int>(c.maps.size()))
             bad("mapNr", r.MapNr(), "0 <= mapNr < number of maps (" + std::to_string(c.maps.size()) + ")");
         if (r.MaxFloor2MapNr() < 0 || r.MaxFloor2MapNr() >= static_cast<int>(c.floor2.size()))
             bad("maxFloor2MapNr", r.MaxFloor2MapNr(),
                 "0 <= maxFloor2MapNr < number of floor-2 layouts (" + std::to_string(c.floor2.size()) + ")");
-        if (r.ThirdFloor() && (r.MaxFloor3MapNr() < 0 || r.MaxFloor3MapNr() >= static_cast<int>(c.floor3.size())))
+        if (r.ThirdFloor() &&
+            (r.MaxFloor3MapNr() < 0 || r.MaxFloor3MapNr() >= static_cast<int>(c.floor3.size())))
             bad("maxFloor3MapNr", r.MaxFloor3MapNr(),
                 "0 <= maxFloor3MapNr < number of floor-3 layouts (" + std::to_string(c.floor3.size()) + ")");
         if (r.MaxStairNr() < 3) bad("maxStairNr", r.MaxStairNr(), "maxStairNr >= 3");
@@ -50,12 +52,14 @@ void CheckLevels(const Content& c) {
             bad("enemyAmount", r.EnemyAmount(),
                 "enemyAmount <= " + std::to_string(LevelGenerator::kNameCount) + " (the name pool)");
         if (r.MaxStairNr() > r.EnemyAmount())
-            bad("maxStairNr", r.MaxStairNr(), "maxStairNr <= enemyAmount (" + std::to_string(r.EnemyAmount()) + ")");
+            bad("maxStairNr", r.MaxStairNr(),
+                "maxStairNr <= enemyAmount (" + std::to_string(r.EnemyAmount()) + ")");
         if (r.EnemyAmount() > static_cast<int>(c.enemies.size()))
             bad("enemyAmount", r.EnemyAmount(),
                 "enemyAmount <= number of AI racer templates (" + std::to_string(c.enemies.size()) + ")");
         if (r.MaxLogEnemy() < 3 || r.MaxLogEnemy() > 20)
-            bad("maxLogEnemy", r.MaxLogEnemy(), "3 <= maxLogEnemy <= 20 (an AI racer carries at most 21 logs)");
+            bad("maxLogEnemy", r.MaxLogEnemy(),
+                "3 <= maxLogEnemy <= 20 (an AI racer carries at most 21 logs)");
         const MapDef& map = c.maps[r.MapNr()];
         if (r.EnemyAmount() > static_cast<int>(map.enemies.size()))
             bad("enemyAmount", r.EnemyAmount(),
@@ -80,8 +84,9 @@ void CheckLevels(const Content& c) {
     for (auto [lo, hi] : ranges) {
         if (hi <= covered) continue;
         if (lo > covered)
-            Fail(f, "rows", "no row covers level " + std::to_string(covered) +
-                                "; the rows must cover every level from 0 up without a gap");
+            Fail(f, "rows",
+                 "no row covers level " + std::to_string(covered) +
+                     "; the rows must cover every level from 0 up without a gap");
         covered = hi;
     }
 }
@@ -142,10 +147,12 @@ void CheckBackdrops(const Content& c) {
 void CheckRacer(const RacerDef& r, const std::string& at, int minSlots) {
     const std::string f = "racers.json";
     if (r.stackSlots < minSlots)
-        Fail(f, at + ".stackSlots", "value " + std::to_string(r.stackSlots) + " breaks the limit stackSlots >= " +
-                                        std::to_string(minSlots));
+        Fail(f, at + ".stackSlots",
+             "value " + std::to_string(r.stackSlots) +
+                 " breaks the limit stackSlots >= " + std::to_string(minSlots));
     if (r.dropPieces < 20)
-        Fail(f, at + ".dropPieces", "value " + std::to_string(r.dropPieces) + " breaks the limit dropPieces >= 20");
+        Fail(f, at + ".dropPieces",
+             "value " + std::to_string(r.dropPieces) + " breaks the limit dropPieces >= 20");
     if (r.dropPieces > 200 || r.stackSlots > 500) Fail(f, at, "stackSlots <= 500 and dropPieces <= 200");
     if (r.speed <= 0) Fail(f, at + ".speed", "must be above 0");
     if (r.material.empty()) Fail(f, at + ".material", "must name the racer's colour material");
@@ -161,10 +168,12 @@ void CheckRacers(const Content& c) {
     auto own = [&](const RacerDef& r, const std::string& at) {
         auto [it, fresh] = owners.emplace(r.material, at);
         if (!fresh)
-            Fail(f, at + ".material", "\"" + r.material + "\" is already the colour material of " + it->second +
-                                          "; every racer needs its own");
+            Fail(f, at + ".material",
+                 "\"" + r.material + "\" is already the colour material of " + it->second +
+                     "; every racer needs its own");
         for (auto& [col, who] : colours)
-            if (std::fabs(col.r - r.color.r) + std::fabs(col.g - r.color.g) + std::fabs(col.b - r.color.b) < 0.05f)
+            if (std::fabs(col.r - r.color.r) + std::fabs(col.g - r.color.g) + std::fabs(col.b - r.color.b) <
+                0.05f)
                 Fail(f, at + ".color", "is the colour of " + who + "; every racer needs a colour of its own");
         colours.emplace_back(r.color, at);
     };
@@ -178,8 +187,9 @@ void CheckRacers(const Content& c) {
 
 void CheckScene(const Content& c) {
     const std::string f = "scene.json";
-    const std::set<std::string> known = {"GameManager", "UIManager", "Shop", "TextHolder2", "ServicesManager",
-                                         "CoinManager", "RewardCoinManager", "SoundManager", "LevelGenerator"};
+    const std::set<std::string> known = {"GameManager",       "UIManager",       "Shop",
+                                         "TextHolder2",       "ServicesManager", "CoinManager",
+                                         "RewardCoinManager", "SoundManager",    "LevelGenerator"};
     // Optional: the start-up of the outside services, once per application.
     const std::set<std::string> startUp = {"Analytics", "AttributionStarter"};
     const std::set<std::string> builds = {"camera", "water", "backdrop", "player"};
@@ -196,7 +206,8 @@ void CheckScene(const Content& c) {
         if (!o.build.empty()) {
             if (!builds.count(o.build))
                 Fail(f, at + ".build", "\"" + o.build + "\" is not one of camera, water, backdrop, player");
-            if (!buildAt.emplace(o.build, i).second) Fail(f, at + ".build", "\"" + o.build + "\" is built twice");
+            if (!buildAt.emplace(o.build, i).second)
+                Fail(f, at + ".build", "\"" + o.build + "\" is built twice");
         }
         for (const std::string& comp : o.components) {
             if (!known.count(comp) && !startUp.count(comp))
@@ -229,24 +240,30 @@ void CheckScene(const Content& c) {
         size_t i = componentAt.at(single);
         if (!shownAlways(i))
             Fail(f, Idx("objects", i) + ".active",
-                 std::string(single) + " must sit on an object that is never hidden (itself and its parents shown)");
+                 std::string(single) +
+                     " must sit on an object that is never hidden (itself and its parents shown)");
     }
     const size_t registry = componentAt.at("ServicesManager");
     for (const char* service : {"CoinManager", "RewardCoinManager", "SoundManager"})
         if (!under(componentAt.at(service), registry))
             Fail(f, Idx("objects", componentAt.at(service)) + ".components",
-                 std::string(service) + " must lie on the ServicesManager's object or below it, so that it survives reloads");
+                 std::string(service) +
+                     " must lie on the ServicesManager's object or below it, so that it survives reloads");
     for (const std::string& comp : startUp)
         if (auto it = componentAt.find(comp); it != componentAt.end() && !under(it->second, registry))
             Fail(f, Idx("objects", it->second) + ".components",
-                 comp + " must lie on the ServicesManager's object or below it, so that it runs once per application");
+                 comp +
+                     " must lie on the ServicesManager's object or below it, so that it runs once per "
+                     "application");
     const size_t generator = componentAt.at("LevelGenerator");
     for (const char* before : {"GameManager", "UIManager", "Shop", "TextHolder2", "ServicesManager"})
         if (componentAt.at(before) >= generator)
             Fail(f, Idx("objects", generator) + ".components",
-                 std::string("the LevelGenerator must be created after the ") + before + ", which its creation step reads");
+                 std::string("the LevelGenerator must be created after the ") + before +
+                     ", which its creation step reads");
     if (buildAt.at("player") >= generator)
-        Fail(f, Idx("objects", generator) + ".components", "the LevelGenerator must be created after the player");
+        Fail(f, Idx("objects", generator) + ".components",
+             "the LevelGenerator must be created after the player");
     if (componentAt.at("GameManager") > componentAt.at("UIManager"))
         Fail(f, Idx("objects", componentAt.at("GameManager")),
              "the GameManager must be created before the UIManager, so that it starts first");
@@ -256,8 +273,8 @@ void CheckShop(const Content& c) {
     const std::string f = "shop.json";
     if (c.shop.initialCurrency < 0) Fail(f, "initialCurrency", "must not be below 0");
     if (c.shop.slots.empty()) Fail(f, "slots", "must hold at least one slot");
-    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set", "TOTALCURRENCY", "SFX",
-                                            "Halvarin_Paid_Spin"};
+    const std::set<std::string> reserved = {"Halvarin_SAVED_LEVEL", "Halvarin_Saved_Last_Set",
+                                            "TOTALCURRENCY", "SFX", "Halvarin_Paid_Spin"};
     std::set<std::string> keys;
     std::set<int> numbers;
     const int n = static_cast<int>(c.shop.slots.size());
@@ -265,18 +282,23 @@ void CheckShop(const Content& c) {
         const ShopSlotDef& s = c.shop.slots[i];
         const std::string at = Idx("slots", i);
         if (s.ListNr < 1 || s.ListNr > n)
-            Fail(f, at + ".ListNr", "value " + std::to_string(s.ListNr) + " breaks the limit 1 <= ListNr <= " + std::to_string(n));
-        if (!numbers.insert(s.ListNr).second) Fail(f, at + ".ListNr", "slot number " + std::to_string(s.ListNr) + " is used twice");
+            Fail(f, at + ".ListNr",
+                 "value " + std::to_string(s.ListNr) +
+                     " breaks the limit 1 <= ListNr <= " + std::to_string(n));
+        if (!numbers.insert(s.ListNr).second)
+            Fail(f, at + ".ListNr", "slot number " + std::to_string(s.ListNr) + " is used twice");
         if (s.Skin_Name.empty()) Fail(f, at + ".Skin_Name", "must not be empty");
         if (reserved.count(s.Skin_Name))
             Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is already a store key of the game");
-        if (!keys.insert(s.Skin_Name).second) Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is used by two slots");
+        if (!keys.insert(s.Skin_Name).second)
+            Fail(f, at + ".Skin_Name", "\"" + s.Skin_Name + "\" is used by two slots");
         if (!AxeHeadMesh(s.head))
             Fail(f, at + ".head", "\"" + s.head + "\" is not one of Box, Cone, Cylinder, Sphere, Capsule");
         // Every skin must look different from every other: by its head's shape or by its colour.
         for (size_t j = 0; j < i; ++j) {
             const ShopSlotDef& o = c.shop.slots[j];
-            if (o.head == s.head && o.color.r == s.color.r && o.color.g == s.color.g && o.color.b == s.color.b)
+            if (o.head == s.head && o.color.r == s.color.r && o.color.g == s.color.g &&
+                o.color.b == s.color.b)
                 Fail(f, at + ".color", "looks like " + Idx("slots", j) + ": give it another colour or head");
         }
     }
@@ -297,7 +319,6 @@ bool Contains(const Box& box, const Vec3& p) {
 }
 
 Box Moved(const Box& local, const Vec3& offset) { return {local.center + offset, local.size}; }
-
 
 void CheckContent(const Content& c) {
     CheckCourseLimits(c);

@@ -3,8 +3,8 @@
 
 namespace content {
 
-/// Checks every limit the game relies on when it builds and plays a course; throws ContentError naming the file,
-/// the field and the limit.
+/// Checks every limit the game relies on when it builds and plays a course; throws ContentError naming the
+/// file, the field and the limit.
 void CheckContent(const Content& c);
 
 /// True when the two boxes share volume (touching faces do not count).

@@ -277,9 +277,7 @@ Content LoadAll(const std::string& dir, const Parsed& parsed) {
 
 }  // namespace
 
-Content LoadContent(const std::string& dir) {
-    return LoadContent(dir, {});
-}
+Content LoadContent(const std::string& dir) { return LoadContent(dir, {}); }
 
 Content LoadContent(const std::string& dir, const std::map<std::string, nlohmann::json>& parsed) {
     try {

@@ -31,12 +31,13 @@ void CheckSameZ(const std::string& file, const std::string& field, const std::ve
                      "; all stairs of one floor share one foot z");
 }
 
-void CheckGround(const std::string& file, const std::string& at, float groundY, const std::vector<Block>& grounds) {
+void CheckGround(const std::string& file, const std::string& at, float groundY,
+                 const std::vector<Block>& grounds) {
     if (grounds.empty()) Fail(file, at + ".grounds", "must hold at least one ground block");
     float top = HighestTop(grounds);
     if (std::fabs(top - groundY) > 0.001f)
-        Fail(file, at + ".groundY", "value " + Num(groundY) + " must equal the top of the highest ground block (" +
-                                        Num(top) + ")");
+        Fail(file, at + ".groundY",
+             "value " + Num(groundY) + " must equal the top of the highest ground block (" + Num(top) + ")");
 }
 
 /// How far a rail must rise above the ground beyond the racer's step height.
@@ -147,15 +148,18 @@ void CheckMaps(const Content& c) {
         if (m.trees.empty()) Fail(f, at + ".trees", "must hold at least one tree");
         if (m.stairs.empty()) Fail(f, at + ".stairs", "must hold at least one stair");
         if (std::fabs(m.groundY - kTreeY) > kHeightTolerance)
-            Fail(f, at + ".groundY", "value " + Num(m.groundY) + " puts a racer standing at a tree point (y 0.446) more than 0.06 below or above it");
+            Fail(f, at + ".groundY",
+                 "value " + Num(m.groundY) +
+                     " puts a racer standing at a tree point (y 0.446) more than 0.06 below or above it");
         for (size_t k = 0; k < m.stairs.size(); ++k)
             if (std::fabs(m.stairs[k].y - m.groundY) > 0.001f)
-                Fail(f, Idx(at + ".stairs", k), "y " + Num(m.stairs[k].y) + " must equal groundY " + Num(m.groundY) +
-                                                    " (a stair stands on the ground)");
+                Fail(f, Idx(at + ".stairs", k),
+                     "y " + Num(m.stairs[k].y) + " must equal groundY " + Num(m.groundY) +
+                         " (a stair stands on the ground)");
         for (size_t k = 0; k < m.enemies.size(); ++k)
             if (std::fabs(m.enemies[k].y - m.groundY) > kHeightTolerance)
-                Fail(f, Idx(at + ".enemies", k), "y " + Num(m.enemies[k].y) + " must lie within 0.06 of groundY " +
-                                                     Num(m.groundY));
+                Fail(f, Idx(at + ".enemies", k),
+                     "y " + Num(m.enemies[k].y) + " must lie within 0.06 of groundY " + Num(m.groundY));
         CheckSameZ(f, at + ".stairs", m.stairs);
     }
 }
@@ -170,12 +174,14 @@ void CheckFloors(const Content& c, const std::vector<FloorDef>& floors, const st
         if (fl.trees.empty()) Fail(f, at + ".trees", "must hold at least one tree");
         for (size_t k = 0; k < fl.trees.size(); ++k)
             if (std::fabs(fl.trees[k].y - fl.groundY) > kHeightTolerance)
-                Fail(f, Idx(at + ".trees", k), "y " + Num(fl.trees[k].y) + " lies more than 0.06 from groundY " +
-                                                   Num(fl.groundY) + ", where a racer standing there has its height");
+                Fail(f, Idx(at + ".trees", k),
+                     "y " + Num(fl.trees[k].y) + " lies more than 0.06 from groundY " + Num(fl.groundY) +
+                         ", where a racer standing there has its height");
         for (size_t k = 0; k < fl.stairs.size(); ++k)
             if (std::fabs(fl.stairs[k].y - fl.groundY) > 0.001f)
-                Fail(f, Idx(at + ".stairs", k), "y " + Num(fl.stairs[k].y) + " must equal groundY " +
-                                                    Num(fl.groundY) + " (a stair stands on the ground)");
+                Fail(f, Idx(at + ".stairs", k),
+                     "y " + Num(fl.stairs[k].y) + " must equal groundY " + Num(fl.groundY) +
+                         " (a stair stands on the ground)");
         CheckSameZ(f, at + ".stairs", fl.stairs);
     }
     (void)c;
@@ -201,25 +207,27 @@ void CheckStairs(const Content& c) {
         for (size_t k = 0; k < s.steps.size(); ++k)
             if (s.steps[k].stairNr != static_cast<int>(k))
                 Fail(f, Idx(at + ".steps", k) + ".stairNr",
-                     "value " + std::to_string(s.steps[k].stairNr) + " must equal the step's index " + std::to_string(k));
+                     "value " + std::to_string(s.steps[k].stairNr) + " must equal the step's index " +
+                         std::to_string(k));
         const StepDef& first = s.steps.front();
         // On floor 1 a racer stops 0.1 before step 0; on the upper floors at the stair's own z.
         const float limitZ = std::min(first.visual.center.z - 0.1f, 0.0f);
         if (!Contains(s.start, s.startAnchor))
             Fail(f, at + ".anchors.start", "the foot anchor must lie inside the \"Start\" volume");
         if (s.startAnchor.z > limitZ)
-            Fail(f, at + ".anchors.start", "z " + Num(s.startAnchor.z) + " lies beyond " + Num(limitZ) +
-                                               ", where a racer on the floor stops before the stair");
+            Fail(f, at + ".anchors.start",
+                 "z " + Num(s.startAnchor.z) + " lies beyond " + Num(limitZ) +
+                     ", where a racer on the floor stops before the stair");
         if (Top(first.visual) > stepHeight)
-            Fail(f, Idx(at + ".steps", 0) + ".visual", "rise " + Num(Top(first.visual)) +
-                                                           " from the ground breaks the racer's step height " +
-                                                           Num(stepHeight));
+            Fail(f, Idx(at + ".steps", 0) + ".visual",
+                 "rise " + Num(Top(first.visual)) + " from the ground breaks the racer's step height " +
+                     Num(stepHeight));
         Vec3 onFloor{first.visual.center.x, 0, limitZ};
         if (!Overlaps(RacerAt(c.player, onFloor), first.trigger) ||
             !std::all_of(c.enemies.begin(), c.enemies.end(),
                          [&](const RacerDef& e) { return Overlaps(RacerAt(e, onFloor), first.trigger); }))
-            Fail(f, Idx(at + ".steps", 0) + ".trigger", "a racer stopped at z " + Num(limitZ) +
-                                                            " in front of the stair does not reach step 0");
+            Fail(f, Idx(at + ".steps", 0) + ".trigger",
+                 "a racer stopped at z " + Num(limitZ) + " in front of the stair does not reach step 0");
         auto standingOn = [](const StepDef& st) {
             return Vec3{st.visual.center.x, Top(st.visual), st.visual.center.z};
         };
@@ -240,26 +248,29 @@ void CheckStairs(const Content& c) {
             const StepDef& b = s.steps[k + 1];
             const std::string next = Idx(at + ".steps", k + 1);
             if (Top(b.visual) - Top(a.visual) > stepHeight)
-                Fail(f, next + ".visual", "rise " + Num(Top(b.visual) - Top(a.visual)) +
-                                              " from the step below breaks the racer's step height " + Num(stepHeight));
+                Fail(f, next + ".visual",
+                     "rise " + Num(Top(b.visual) - Top(a.visual)) +
+                         " from the step below breaks the racer's step height " + Num(stepHeight));
             if (!(b.visual.center.z > a.visual.center.z + 0.01f))
                 Fail(f, next + ".visual", "must lie more than 0.01 ahead (in z) of the step below");
             if (!allRacers(standingOn(a), b.trigger))
-                Fail(f, next + ".trigger", "a racer standing on step " + std::to_string(k) +
-                                               " does not reach this step's volume");
+                Fail(f, next + ".trigger",
+                     "a racer standing on step " + std::to_string(k) + " does not reach this step's volume");
         }
         if (!Contains(s.endBridge, s.endAnchor))
             Fail(f, at + ".anchors.end", "the top-end anchor must lie inside the \"EndBridge\" volume");
         Vec3 lastBeforeTop = s.steps.size() >= 2 ? standingOn(s.steps[s.steps.size() - 2]) : onFloor;
         if (anyRacer(lastBeforeTop, s.endBridge) || anyRacer(onFloor, s.endBridge))
-            Fail(f, at + ".endBridge", "a racer reaches the \"EndBridge\" volume before the top step is built");
+            Fail(f, at + ".endBridge",
+                 "a racer reaches the \"EndBridge\" volume before the top step is built");
     }
 }
 
 void CheckTrees(const Content& c) {
     const std::string f = "trees.json";
     if (c.trees.size() < 3)
-        Fail(f, "kinds", "holds " + std::to_string(c.trees.size()) + " tree kinds; the generator draws from 3");
+        Fail(f, "kinds",
+             "holds " + std::to_string(c.trees.size()) + " tree kinds; the generator draws from 3");
     std::set<std::string> names;
     for (size_t i = 0; i < c.trees.size(); ++i) {
         const TreeKindDef& t = c.trees[i];
@@ -267,7 +278,8 @@ void CheckTrees(const Content& c) {
         if (!names.insert(t.name).second) Fail(f, at + ".name", "\"" + t.name + "\" is used twice");
         for (size_t h = 0; h < 2; ++h)
             if (t.logHolders[h].pieces.empty())
-                Fail(f, at + ".logHolders[" + std::to_string(h) + "].pieces", "must hold at least one log piece");
+                Fail(f, at + ".logHolders[" + std::to_string(h) + "].pieces",
+                     "must hold at least one log piece");
         if (t.pieceSize.x <= 0 || t.pieceSize.y <= 0 || t.pieceSize.z <= 0)
             Fail(f, at + ".pieceSize", "every side must be above 0");
     }
@@ -300,8 +312,8 @@ void CheckUpperFloor(const Content& c, const StairDef& below, const std::string&
     const float rise = below.nextFloorAnchor.y + fl.groundY - Top(top.visual);
     if (std::fabs(rise) > c.body.stepHeight)
         Fail("floors.json", flAt + ".groundY",
-             "placed on " + belowAt + " the floor lies " + Num(rise) + " above that stair's top step; more than the racer's step height " +
-                 Num(c.body.stepHeight));
+             "placed on " + belowAt + " the floor lies " + Num(rise) +
+                 " above that stair's top step; more than the racer's step height " + Num(c.body.stepHeight));
     const float minZ = top.visual.center.z;  // racers cannot go back behind the top step
     const float maxZ = below.nextFloorAnchor.z + fl.stairs.front().z;
     for (size_t k = 0; k < fl.trees.size(); ++k) {
@@ -309,7 +321,8 @@ void CheckUpperFloor(const Content& c, const StairDef& below, const std::string&
         if (z < minZ - 0.001f || z > maxZ + 0.001f)
             Fail("floors.json", Idx(flAt + ".trees", k),
                  "placed on " + belowAt + " the tree lies outside the racers' z-range on that floor (" +
-                     Num(minZ - below.nextFloorAnchor.z) + " to " + Num(fl.stairs.front().z) + " in the layout)");
+                     Num(minZ - below.nextFloorAnchor.z) + " to " + Num(fl.stairs.front().z) +
+                     " in the layout)");
     }
 }
 
@@ -318,7 +331,8 @@ void CheckUpperFloor(const Content& c, const StairDef& below, const std::string&
 void CheckCourses(const Content& c) {
     std::set<Course> courses;
     for (const Halvarin::LevelConfig& r : c.levels)
-        courses.insert({r.MapNr(), r.MaxFloor2MapNr(), r.ThirdFloor() ? r.MaxFloor3MapNr() : -1, r.ThirdFloor(), r.MaxStairNr()});
+        courses.insert({r.MapNr(), r.MaxFloor2MapNr(), r.ThirdFloor() ? r.MaxFloor3MapNr() : -1,
+                        r.ThirdFloor(), r.MaxStairNr()});
     const float minZ = std::max(-2.0f, c.player.minMovZ);
     for (const Course& co : courses) {
         const MapDef& map = c.maps[co.map];
@@ -329,13 +343,15 @@ void CheckCourses(const Content& c) {
             for (size_t k = 0; k < map.trees.size(); ++k)
                 if (map.trees[k].z < minZ || map.trees[k].z > maxZ)
                     Fail("maps.json", Idx(mapAt + ".trees", k),
-                         "z " + Num(map.trees[k].z) + " lies outside the racers' z-range on floor 1 (" + Num(minZ) + " to " +
-                             Num(maxZ) + " with stair template " + std::to_string(t) + ")");
+                         "z " + Num(map.trees[k].z) + " lies outside the racers' z-range on floor 1 (" +
+                             Num(minZ) + " to " + Num(maxZ) + " with stair template " + std::to_string(t) +
+                             ")");
             CheckUpperFloor(c, s, Idx("stairs", t), c.floor2[co.floor2], Idx("floor2", co.floor2));
         }
         if (co.third)
             for (int t : TemplatesFor(2, co.stairLimit))
-                CheckUpperFloor(c, c.stairs[t], Idx("stairs", t), c.floor3[co.floor3], Idx("floor3", co.floor3));
+                CheckUpperFloor(c, c.stairs[t], Idx("stairs", t), c.floor3[co.floor3],
+                                Idx("floor3", co.floor3));
     }
 }
 
@@ -351,30 +367,36 @@ void CheckSpawns(const Content& c) {
         std::vector<Standing> racers;
         racers.push_back({RacerAt(c.player, c.player.spawn), "player.spawn", "racers.json"});
         for (size_t k = 0; k < map.enemies.size() && k < c.enemies.size(); ++k)
-            racers.push_back({RacerAt(c.enemies[k], map.enemies[k]), Idx(Idx("maps", m) + ".enemies", k), "maps.json"});
+            racers.push_back(
+                {RacerAt(c.enemies[k], map.enemies[k]), Idx(Idx("maps", m) + ".enemies", k), "maps.json"});
         for (size_t a = 0; a < racers.size(); ++a) {
             for (size_t b = a + 1; b < racers.size(); ++b)
                 if (Overlaps(racers[a].box, racers[b].box))
-                    Fail(racers[b].file, racers[b].at, "the racer standing here overlaps the racer at " + racers[a].at +
-                                                           " (map " + std::to_string(m) + ")");
+                    Fail(racers[b].file, racers[b].at,
+                         "the racer standing here overlaps the racer at " + racers[a].at + " (map " +
+                             std::to_string(m) + ")");
             for (size_t t = 0; t < map.trees.size(); ++t) {
                 Vec3 p{map.trees[t].x, kTreeY, map.trees[t].z};
                 for (const TreeKindDef& kind : c.trees)
-                    if (Overlaps(racers[a].box, Moved(kind.trigger, p)) || Overlaps(racers[a].box, Moved(kind.trunk.box, p)))
-                        Fail(racers[a].file, racers[a].at, "the racer standing here overlaps the tree at " +
-                                                               Idx(Idx("maps", m) + ".trees", t));
+                    if (Overlaps(racers[a].box, Moved(kind.trigger, p)) ||
+                        Overlaps(racers[a].box, Moved(kind.trunk.box, p)))
+                        Fail(racers[a].file, racers[a].at,
+                             "the racer standing here overlaps the tree at " +
+                                 Idx(Idx("maps", m) + ".trees", t));
             }
             for (size_t s = 0; s < map.stairs.size(); ++s)
                 for (size_t t = 3; t < c.stairs.size(); ++t) {
                     const StairDef& st = c.stairs[t];
                     const Vec3 p = map.stairs[s];
                     bool hit = Overlaps(racers[a].box, Moved(st.start, p)) ||
-                               Overlaps(racers[a].box, Moved(st.endBridge, p)) || Overlaps(racers[a].box, Moved(st.box, p));
+                               Overlaps(racers[a].box, Moved(st.endBridge, p)) ||
+                               Overlaps(racers[a].box, Moved(st.box, p));
                     for (const StepDef& step : st.steps)
                         hit = hit || Overlaps(racers[a].box, Moved(step.trigger, p));
                     if (hit)
-                        Fail(racers[a].file, racers[a].at, "the racer standing here overlaps a volume of stair template " +
-                                                               std::to_string(t) + " at " + Idx(Idx("maps", m) + ".stairs", s));
+                        Fail(racers[a].file, racers[a].at,
+                             "the racer standing here overlaps a volume of stair template " +
+                                 std::to_string(t) + " at " + Idx(Idx("maps", m) + ".stairs", s));
                 }
         }
     }
@@ -397,7 +419,8 @@ constexpr float kMaxCourseReach = 100.0f;
 
 void CheckCount(const std::string& file, const std::string& field, size_t count, size_t limit) {
     if (count > limit)
-        Fail(file, field, "holds " + std::to_string(count) + " entries; the limit is " + std::to_string(limit));
+        Fail(file, field,
+             "holds " + std::to_string(count) + " entries; the limit is " + std::to_string(limit));
 }
 
 /// A point of a course piece stands over one of the ground blocks of its own map or floor layout.
@@ -415,8 +438,9 @@ void CheckLayout(const std::string& file, const std::string& at, const std::vect
         const Box& b = grounds[k].box;
         if (std::fabs(b.center.x) + b.size.x * 0.5f > kMaxCourseReach ||
             std::fabs(b.center.z) + b.size.z * 0.5f > kMaxCourseReach)
-            Fail(file, Idx(at + ".grounds", k), "the block reaches beyond " + Num(kMaxCourseReach) +
-                                                    " from the layout's origin in x or z; a course is not that large");
+            Fail(file, Idx(at + ".grounds", k),
+                 "the block reaches beyond " + Num(kMaxCourseReach) +
+                     " from the layout's origin in x or z; a course is not that large");
     }
     for (const auto& [key, points] : pieces) {
         const std::string field = at + "." + key;
@@ -427,8 +451,9 @@ void CheckLayout(const std::string& file, const std::string& at, const std::vect
         CheckCount(file, field, points->size(), limit);
         for (size_t k = 0; k < points->size(); ++k)
             if (!OverGround(grounds, (*points)[k]))
-                Fail(file, Idx(field, k), "x " + Num((*points)[k].x) + ", z " + Num((*points)[k].z) +
-                                              " lies off every ground block of this layout");
+                Fail(file, Idx(field, k),
+                     "x " + Num((*points)[k].x) + ", z " + Num((*points)[k].z) +
+                         " lies off every ground block of this layout");
     }
 }
 
@@ -444,8 +469,9 @@ void CheckCourseLimits(const Content& c) {
         CheckCount("stairs.json", Idx("stairs", i) + ".steps", c.stairs[i].steps.size(), kMaxSteps);
     for (size_t i = 0; i < c.maps.size(); ++i) {
         const MapDef& m = c.maps[i];
-        CheckLayout("maps.json", Idx("maps", i), m.grounds,
-                    {{"trees", &m.trees}, {"stairs", &m.stairs}, {"enemies", &m.enemies}, {"coins", &m.coins}});
+        CheckLayout(
+            "maps.json", Idx("maps", i), m.grounds,
+            {{"trees", &m.trees}, {"stairs", &m.stairs}, {"enemies", &m.enemies}, {"coins", &m.coins}});
     }
     for (const auto* list : {&c.floor2, &c.floor3})
         for (size_t i = 0; i < list->size(); ++i) {

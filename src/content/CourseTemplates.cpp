@@ -137,9 +137,9 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
         GameObject& ghost = Node(s, "StepOutline" + nr, &root.transform(), step.visual.center);
         Mesh(ghost, platform::MeshKind::Box, step.visual.size, {ghostLook});
         ghost.AddComponent<platform::GhostOf>().target = &visual;
-        // The rails as seen on both sides of the step, from the stair's foot to above the step. What holds the
-        // racers is one solid per side along the whole stair (below): a solid per step would cost every racer's
-        // every step a test against each.
+        // The rails as seen on both sides of the step, from the stair's foot to above the step. What holds
+        // the racers is one solid per side along the whole stair (below): a solid per step would cost every
+        // racer's every step a test against each.
         const float railTop = step.visual.center.y + step.visual.size.y * 0.5f + d.railHeight;
         for (float side : {-1.0f, 1.0f}) {
             const Vec3 size(d.railThickness, railTop, step.visual.size.z);
@@ -168,7 +168,8 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
         sc.StairManager = &manager;
     }
     // The solid rails: along both sides from the first step's near end to the top step's far end, as high as
-    // the highest visible rail, solid whether the steps are built or not, so that nobody leaves a stair sideways.
+    // the highest visible rail, solid whether the steps are built or not, so that nobody leaves a stair
+    // sideways.
     {
         float nearZ = 1e9f, farZ = -1e9f, top = 0, minX = 1e9f, maxX = -1e9f;
         for (const StepDef& step : d.steps) {

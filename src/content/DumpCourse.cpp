@@ -1,8 +1,7 @@
 #include "content/DumpCourse.h"
 
-#include "content/GameContent.h"
-
 #include "ai/Enemy.h"
+#include "content/GameContent.h"
 #include "course/StairHolder.h"
 #include "course/StairManager.h"
 #include "course/TreeHolder.h"
@@ -73,7 +72,8 @@ std::vector<StairHolder*> FloorOneStairs(const LevelGenerator& gen) {
     auto third = Live(gen.BridgeFloor3);
     upper.insert(upper.end(), third.begin(), third.end());
     for (platform::GameObject* child : gen.map->transform().children())
-        if (auto* s = child->GetComponent<StairHolder>(); s && std::find(upper.begin(), upper.end(), s) == upper.end())
+        if (auto* s = child->GetComponent<StairHolder>();
+            s && std::find(upper.begin(), upper.end(), s) == upper.end())
             out.push_back(s);
     return out;
 }
@@ -115,20 +115,25 @@ std::string CourseJson(const Content& c) {
     const std::vector<StairHolder*> floor1 = FloorOneStairs(*gen);
 
     std::string j = "{\"level\": " + std::to_string(gm->Level());
-    j += ", \"row\": {\"season\": " + std::to_string(gen->Season) + ", \"thirdFloor\": " + Flag(gen->ThirdFloor) +
-         ", \"enemyAmount\": " + std::to_string(gen->enemyAmount) + ", \"maxStairNr\": " +
-         std::to_string(gen->MaxStairNr) + ", \"maxLogEnemy\": " + std::to_string(gen->MaxLogEnemy) +
-         ", \"mapNr\": " + std::to_string(gen->MapNumber) + ", \"maxFloor2MapNr\": " +
-         std::to_string(gen->MaxFloor2MapNr) + ", \"maxFloor3MapNr\": " + std::to_string(gen->MaxFloor3MapNr) +
+    j += ", \"row\": {\"season\": " + std::to_string(gen->Season) +
+         ", \"thirdFloor\": " + Flag(gen->ThirdFloor) +
+         ", \"enemyAmount\": " + std::to_string(gen->enemyAmount) +
+         ", \"maxStairNr\": " + std::to_string(gen->MaxStairNr) +
+         ", \"maxLogEnemy\": " + std::to_string(gen->MaxLogEnemy) +
+         ", \"mapNr\": " + std::to_string(gen->MapNumber) +
+         ", \"maxFloor2MapNr\": " + std::to_string(gen->MaxFloor2MapNr) +
+         ", \"maxFloor3MapNr\": " + std::to_string(gen->MaxFloor3MapNr) +
          ", \"setWaterDown\": " + Flag(gen->WaterDown) + "}";
     j += ", \"stair1\": " + std::to_string(gen->stair1) + ", \"stair2\": " + std::to_string(gen->stair2) +
          ", \"stair3\": " + std::to_string(gen->stair3);
 
-    j += ", \"floors\": [{\"floor\": 1, \"trees\": " + Trees(gen->AvalTrees, c) + ", \"stairs\": " + Stairs(floor1, c) + "}";
-    j += ", {\"floor\": 2, \"trees\": " + Trees(gen->AvalTrees2, c) + ", \"stairs\": " + Stairs(Live(gen->BridgeFloor2), c) + "}";
+    j += ", \"floors\": [{\"floor\": 1, \"trees\": " + Trees(gen->AvalTrees, c) +
+         ", \"stairs\": " + Stairs(floor1, c) + "}";
+    j += ", {\"floor\": 2, \"trees\": " + Trees(gen->AvalTrees2, c) +
+         ", \"stairs\": " + Stairs(Live(gen->BridgeFloor2), c) + "}";
     if (gen->ThirdFloor)
-        j += ", {\"floor\": 3, \"trees\": " + Trees(gen->AvalTrees3, c) + ", \"stairs\": " +
-             Stairs(Live(gen->BridgeFloor3), c) + "}";
+        j += ", {\"floor\": 3, \"trees\": " + Trees(gen->AvalTrees3, c) +
+             ", \"stairs\": " + Stairs(Live(gen->BridgeFloor3), c) + "}";
     j += "]";
 
     j += ", \"racers\": [";
@@ -140,9 +145,10 @@ std::string CourseJson(const Content& c) {
         const int bridge = it == floor1.end() ? -1 : static_cast<int>(it - floor1.begin());
         if (!first) j += ", ";
         first = false;
-        j += "{\"name\": " + Text(e->nameH ? e->nameH->NameString : std::string()) + ", \"spawn\": " +
-             Triple(e->transform().position()) + ", \"bridge\": " + std::to_string(bridge) + ", \"MaxMovZ\": " +
-             Num(e->MaxMovZ) + ", \"MaxCollectedAm\": " + std::to_string(e->MaxCollectedAm) + "}";
+        j += "{\"name\": " + Text(e->nameH ? e->nameH->NameString : std::string()) +
+             ", \"spawn\": " + Triple(e->transform().position()) + ", \"bridge\": " + std::to_string(bridge) +
+             ", \"MaxMovZ\": " + Num(e->MaxMovZ) +
+             ", \"MaxCollectedAm\": " + std::to_string(e->MaxCollectedAm) + "}";
     }
     j += "]";
 
@@ -152,7 +158,8 @@ std::string CourseJson(const Content& c) {
     j += ", \"podium\": " + Triple(podium ? podium->transform().position() : Vec3(0));
     j += ", \"waterY\": " + Num(gen->Water ? gen->Water->transform().position().y : 0.0f);
     const auto& bg = gm->Background;
-    j += ", \"backdrop\": {\"top\": " + Colour(bg ? bg->GetColor(GameManager::ColorTop()) : platform::Color{}) +
+    j += ", \"backdrop\": {\"top\": " +
+         Colour(bg ? bg->GetColor(GameManager::ColorTop()) : platform::Color{}) +
          ", \"mid\": " + Colour(bg ? bg->GetColor(GameManager::ColorMid()) : platform::Color{}) +
          ", \"bot\": " + Colour(bg ? bg->GetColor(GameManager::ColorBot()) : platform::Color{}) + "}";
     j += "}";

@@ -1,12 +1,11 @@
+#include "analytics/Analytics.h"
+#include "analytics/AttributionStarter.h"
 #include "content/GameContent.h"
 #include "content/GameLayers.h"
 #include "content/MomentController.h"
+#include "content/RacerTemplates.h"
 #include "content/ScreensBuilder.h"
 #include "content/ScreensReader.h"
-#include "content/RacerTemplates.h"
-
-#include "analytics/Analytics.h"
-#include "analytics/AttributionStarter.h"
 #include "economy/CoinManager.h"
 #include "economy/RewardCoinManager.h"
 #include "economy/Shop.h"
@@ -45,13 +44,9 @@ using platform::Ref;
 using platform::Scene;
 
 #ifdef STACKWOOD_CONTENT_DIR
-std::string DefaultContentDir() {
-    return STACKWOOD_CONTENT_DIR;
-}
+std::string DefaultContentDir() { return STACKWOOD_CONTENT_DIR; }
 #else
-std::string DefaultContentDir() {
-    return "content";
-}
+std::string DefaultContentDir() { return "content"; }
 #endif
 
 namespace {
@@ -124,7 +119,8 @@ void BuildWater(GameObject& o, const Block& w) {
 std::shared_ptr<const platform::AnimatorController> PopUpController() {
     using namespace platform;
     MomentDef d{"PopUp", "AddPts", "Text", "hidden", "rise", "popup", 0.6f, {}};
-    d.extra.push_back({"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
+    d.extra.push_back(
+        {"Text", AnimatedProperty::LocalPosition, {{0, Vec3(0, 1.6f, 0)}, {0.6f, Vec3(0, 2.5f, 0)}}});
     return MomentController(d);
 }
 
@@ -163,8 +159,9 @@ void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, Ga
         const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
         const int inRow = std::min<int>(columns, static_cast<int>(d.slots.size()) - row * columns);
         const float colF = static_cast<float>(col), rowF = static_cast<float>(row);
-        rect.anchoredPosition = {(colF - static_cast<float>(inRow - 1) * 0.5f) * (grid.size.x + grid.spacing.x),
-                                 -(rowF * (grid.size.y + grid.spacing.y) + grid.size.y * 0.5f)};
+        rect.anchoredPosition = {
+            (colF - static_cast<float>(inRow - 1) * 0.5f) * (grid.size.x + grid.spacing.x),
+            -(rowF * (grid.size.y + grid.spacing.y) + grid.size.y * 0.5f)};
         auto& holder = o.AddComponent<SkinHolder>();
         holder.ListNr = slot.ListNr;
         holder.Skin_Name = slot.Skin_Name;
@@ -272,11 +269,16 @@ void BuildScene(Scene& s, const SceneKit& kit) {
             } else if (comp == "UIManager") {
                 o->AddComponent<UIManager>();
                 screens = BuildScreens(s, *o, c.screens);
-            } else if (comp == "Shop") o->AddComponent<Shop>();
-            else if (comp == "TextHolder2") BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
-            else if (comp == "LevelGenerator") o->AddComponent<LevelGenerator>();
-            else if (comp == "Analytics") o->AddComponent<Analytics>();
-            else if (comp == "AttributionStarter") o->AddComponent<AttributionStarter>();
+            } else if (comp == "Shop")
+                o->AddComponent<Shop>();
+            else if (comp == "TextHolder2")
+                BuildPopUps(s, *o, o->AddComponent<TextHolder2>());
+            else if (comp == "LevelGenerator")
+                o->AddComponent<LevelGenerator>();
+            else if (comp == "Analytics")
+                o->AddComponent<Analytics>();
+            else if (comp == "AttributionStarter")
+                o->AddComponent<AttributionStarter>();
         }
         if (!d.active) o->SetActive(false);
     }

@@ -149,9 +149,7 @@ void JsonReader::ExpectKeys(std::initializer_list<const char*> known) const {
     }
 }
 
-bool JsonReader::Has(const std::string& key) const {
-    return m_value.is_object() && m_value.contains(key);
-}
+bool JsonReader::Has(const std::string& key) const { return m_value.is_object() && m_value.contains(key); }
 
 JsonReader JsonReader::Child(const std::string& key) const {
     if (!m_value.is_object()) Fail("must be an object");
@@ -192,9 +190,7 @@ float NumberOf(const JsonReader& v) {
 }
 }  // namespace
 
-float JsonReader::Float(const std::string& key) const {
-    return NumberOf(Child(key));
-}
+float JsonReader::Float(const std::string& key) const { return NumberOf(Child(key)); }
 
 bool JsonReader::Bool(const std::string& key) const {
     JsonReader v = Child(key);
@@ -242,18 +238,10 @@ Block JsonReader::AsBlock() const {
     return b;
 }
 
-Vec3 JsonReader::Vector(const std::string& key) const {
-    return Child(key).AsVector();
-}
-Color JsonReader::Colour(const std::string& key) const {
-    return Child(key).AsColour();
-}
-Box JsonReader::BoxAt(const std::string& key) const {
-    return Child(key).AsBox();
-}
-Block JsonReader::BlockAt(const std::string& key) const {
-    return Child(key).AsBlock();
-}
+Vec3 JsonReader::Vector(const std::string& key) const { return Child(key).AsVector(); }
+Color JsonReader::Colour(const std::string& key) const { return Child(key).AsColour(); }
+Box JsonReader::BoxAt(const std::string& key) const { return Child(key).AsBox(); }
+Block JsonReader::BlockAt(const std::string& key) const { return Child(key).AsBlock(); }
 
 std::vector<Vec3> JsonReader::Points(const std::string& key) const {
     return List<Vec3>(key, [](const JsonReader& r) { return r.AsVector(); });

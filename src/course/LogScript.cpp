@@ -28,9 +28,7 @@ platform::Ref<platform::GameObject> Slot(const std::vector<platform::Ref<platfor
 
 }  // namespace
 
-void LogScript::Start() {
-    playerSc = GamePlayer();
-}
+void LogScript::Start() { playerSc = GamePlayer(); }
 
 ::Player* LogScript::ThePlayer() {
     // A piece sent before its first frame has not run its start step yet.

@@ -21,9 +21,7 @@ void TreeHolder::SetInvisible() {
     TreeMesh2->SetMaterial(Invisible);
 }
 
-void TreeHolder::SetCutColor() {
-    TreeMesh2->SetMaterial(1, CutColor);
-}
+void TreeHolder::SetCutColor() { TreeMesh2->SetMaterial(1, CutColor); }
 
 void TreeHolder::RespawnTree() {
     TreeMesh->SetMaterial(Normal);

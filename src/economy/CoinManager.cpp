@@ -26,9 +26,7 @@ void CoinManager::AddTotalCurrency(int32_t amount) {
     SetTotalCurrency(Saturate(int64_t{TotalCurrency()} + amount));
 }
 
-void CoinManager::AddRewardedCurrency() {
-    AddTotalCurrency(RewardedAmount);
-}
+void CoinManager::AddRewardedCurrency() { AddTotalCurrency(RewardedAmount); }
 
 void CoinManager::RemoveTotalCurrency(int32_t amount) {
     SetTotalCurrency(Saturate(int64_t{TotalCurrency()} - amount));

@@ -130,9 +130,7 @@ platform::Sequence RewardCoinManager::CRRewardingCollectedCoins(int32_t amount, 
     co_await Counting(delay);
 }
 
-void RewardCoinManager::RemoveCollectedCoins(float delay) {
-    StartCoroutine(CRRemoveCollectedCoins(delay));
-}
+void RewardCoinManager::RemoveCollectedCoins(float delay) { StartCoroutine(CRRemoveCollectedCoins(delay)); }
 
 platform::Sequence RewardCoinManager::CRRemoveCollectedCoins(float delay) {
     Running running(*this);

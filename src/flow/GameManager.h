@@ -30,8 +30,8 @@ public:
         void Remove(const platform::Object& owner);
         bool HasSubscribers() const { return !m_entries.empty(); }
         size_t Count() const { return m_entries.size(); }
-        /// Calls the subscribers of the moment in order; subscriptions changed meanwhile apply to the next call.
-        /// A subscriber whose owner no longer exists is skipped.
+        /// Calls the subscribers of the moment in order; subscriptions changed meanwhile apply to the next
+        /// call. A subscriber whose owner no longer exists is skipped.
         void Invoke(bool playerWon) const;
         void Clear() { m_entries.clear(); }
 

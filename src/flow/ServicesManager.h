@@ -24,7 +24,8 @@ public:
     ::RewardCoinManager* RewardCoinManager() const;
     Halvarin::SoundManager* SoundManager() const;
 
-    /// A second registry (the copy each reloaded scene brings) takes its whole object out of the scene at once.
+    /// A second registry (the copy each reloaded scene brings) takes its whole object out of the scene at
+    /// once.
     void Awake() override;
 
 private:

@@ -27,10 +27,19 @@ public:
 
     LevelConfig() : LevelConfig(Def{}) {}
     explicit LevelConfig(const Def& d)
-        : season(d.season), seasonCol(d.seasonCol), seasonColS(d.seasonColS), minLevel(d.minLevel),
-          maxLevel(d.maxLevel), mapNr(d.mapNr), maxFloor2MapNr(d.maxFloor2MapNr), maxFloor3MapNr(d.maxFloor3MapNr),
-          thirdFloor(d.thirdFloor), maxStairNr(d.maxStairNr), setWaterDown(d.setWaterDown),
-          enemyAmount(d.enemyAmount), maxLogEnemy(d.maxLogEnemy) {}
+        : season(d.season),
+          seasonCol(d.seasonCol),
+          seasonColS(d.seasonColS),
+          minLevel(d.minLevel),
+          maxLevel(d.maxLevel),
+          mapNr(d.mapNr),
+          maxFloor2MapNr(d.maxFloor2MapNr),
+          maxFloor3MapNr(d.maxFloor3MapNr),
+          thirdFloor(d.thirdFloor),
+          maxStairNr(d.maxStairNr),
+          setWaterDown(d.setWaterDown),
+          enemyAmount(d.enemyAmount),
+          maxLogEnemy(d.maxLogEnemy) {}
 
     int32_t Season() const { return season; }
     platform::Color SeasonCol() const { return seasonCol; }

@@ -332,9 +332,9 @@ void LevelGenerator::NextFloor(int fl) {
 }
 
 bool LevelGenerator::CoversLevel(int32_t level) const {
-    return std::any_of(listLevelConfig.begin(), listLevelConfig.end(), [level](const Halvarin::LevelConfig& r) {
-        return r.MinLevel() <= level && level < r.MaxLevel();
-    });
+    return std::any_of(
+        listLevelConfig.begin(), listLevelConfig.end(),
+        [level](const Halvarin::LevelConfig& r) { return r.MinLevel() <= level && level < r.MaxLevel(); });
 }
 
 int32_t LevelGenerator::LastCoveredLevel() const {
@@ -364,9 +364,13 @@ int32_t LevelGenerator::PlayableLevel(int32_t level) const {
 
 std::vector<platform::Ref<TreeHolder>>* LevelGenerator::TreesOfFloor(int floor) {
     switch (floor) {
-        case 1: return &AvalTrees;
-        case 2: return &AvalTrees2;
-        case 3: return &AvalTrees3;
-        default: return nullptr;
+        case 1:
+            return &AvalTrees;
+        case 2:
+            return &AvalTrees2;
+        case 3:
+            return &AvalTrees3;
+        default:
+            return nullptr;
     }
 }

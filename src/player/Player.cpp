@@ -34,9 +34,7 @@ void Player::OnEnable() {
     GameManager::OnGameOver.Add(*this, [this](bool playerWon) { Finish(playerWon); });
 }
 
-void Player::OnDisable() {
-    GameManager::OnGameOver.Remove(*this);
-}
+void Player::OnDisable() { GameManager::OnGameOver.Remove(*this); }
 
 void Player::Start() {
     canMove = false;

@@ -7,26 +7,18 @@
 // The products keep the order in which they are written (innermost first); the build keeps the compiler from
 // fusing or reordering them, so every curve gives the same bits on every machine.
 
-float EasyType::Liner(float t) {
-    return t;
-}
+float EasyType::Liner(float t) { return t; }
 
-float EasyType::EaseInQuad(float t) {
-    return t * t;
-}
+float EasyType::EaseInQuad(float t) { return t * t; }
 
-float EasyType::EaseOutQuad(float t) {
-    return (2.0f - t) * t;
-}
+float EasyType::EaseOutQuad(float t) { return (2.0f - t) * t; }
 
 float EasyType::EaseInOutQuad(float t) {
     if (t < 0.5f) return (t + t) * t;
     return (4.0f - (t + t)) * t - 1.0f;
 }
 
-float EasyType::EaseInCubic(float t) {
-    return (t * t) * t;
-}
+float EasyType::EaseInCubic(float t) { return (t * t) * t; }
 
 float EasyType::EaseOutCubic(float t) {
     const float u = t - 1.0f;
@@ -40,9 +32,7 @@ float EasyType::EaseInOutCubic(float t) {
     return 1.0f + v * (u * v);
 }
 
-float EasyType::EaseInQuart(float t) {
-    return ((t * t) * t) * t;
-}
+float EasyType::EaseInQuart(float t) { return ((t * t) * t) * t; }
 
 float EasyType::EaseOutQuart(float t) {
     const float u = t - 1.0f;
@@ -55,9 +45,7 @@ float EasyType::EaseInOutQuart(float t) {
     return 1.0f + u * (u * (u * (u * -8.0f)));
 }
 
-float EasyType::EaseInQuint(float t) {
-    return (((t * t) * t) * t) * t;
-}
+float EasyType::EaseInQuint(float t) { return (((t * t) * t) * t) * t; }
 
 float EasyType::EaseOutQuint(float t) {
     const float u = t - 1.0f;

@@ -40,9 +40,7 @@ void Show(const platform::Ref<platform::GameObject>& o, bool shown) {
 
 }  // namespace
 
-::Player* UIManager::Player() const {
-    return player.Get();
-}
+::Player* UIManager::Player() const { return player.Get(); }
 
 int32_t UIManager::StoredTotal() const {
     CoinManager* coins = Coins();
@@ -59,9 +57,7 @@ void UIManager::OnEnable() {
     GameManager::OnGameOver.Add(*this, [this](bool playerWon) { GameOver(playerWon); });
 }
 
-void UIManager::OnDisable() {
-    GameManager::OnGameOver.Remove(*this);
-}
+void UIManager::OnDisable() { GameManager::OnGameOver.Remove(*this); }
 
 void UIManager::Start() {
     Show(StartGameBtn, true);
@@ -130,9 +126,7 @@ void UIManager::DrawMarkers(int32_t L) {
     if (Cubelvl4) Cubelvl4->gameObject().SetActive(false);
 }
 
-void UIManager::SetSeason(int season) {
-    SetText(SeasonTxt, Season + std::to_string(season));
-}
+void UIManager::SetSeason(int season) { SetText(SeasonTxt, Season + std::to_string(season)); }
 
 void UIManager::SetSeasonCol() {
     if (!levelGenerator) return;
@@ -214,13 +208,9 @@ void UIManager::ShopDisable() {
     PlayClickButtonSound();
 }
 
-void UIManager::RefreshCoins() {
-    ShowStoredTotal(coinShopText);
-}
+void UIManager::RefreshCoins() { ShowStoredTotal(coinShopText); }
 
-void UIManager::RefreshCoinsStart() {
-    ShowStoredTotal(coinText);
-}
+void UIManager::RefreshCoinsStart() { ShowStoredTotal(coinText); }
 
 void UIManager::ToggleSFX() {
     auto* services = Halvarin::ServicesManager::Instance();

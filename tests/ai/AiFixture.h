@@ -1,16 +1,16 @@
 #pragma once
-#include "common/GameParts.h"
-#include "common/ProcessStateGuard.h"
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
+#include "common/GameParts.h"
+#include "common/ProcessStateGuard.h"
 #include "common/RacerParts.h"
 #include "content/GameLayers.h"
+#include "course/LogHolderScript.h"
 #include "course/LogScript.h"
 #include "course/StairHolder.h"
 #include "course/StairLogSC.h"
 #include "course/StairManager.h"
-#include "course/LogHolderScript.h"
 #include "course/TreeHolder.h"
 #include "course/TreeSC.h"
 #include "flow/GameManager.h"
@@ -273,7 +273,9 @@ protected:
         }
         return false;
     }
-    void Run(float seconds) { RunUntil(seconds, [] { return false; }); }
+    void Run(float seconds) {
+        RunUntil(seconds, [] { return false; });
+    }
     double Now() const { return scene->time(); }
 
     static float Flat(const Vec3& a, const Vec3& b) { return glm::length(Vec3(a.x - b.x, 0, a.z - b.z)); }

@@ -100,9 +100,7 @@ struct LooseLogCase {
     bool taken;
 };
 
-void PrintTo(const LooseLogCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LooseLogCase& c, std::ostream* os) { *os << c.name; }
 
 class LooseLogReach : public DetectorTest, public testing::WithParamInterface<LooseLogCase> {};
 

@@ -106,9 +106,7 @@ struct RepeatCase {
     float gap;  // seconds between the first and the second knock-down
 };
 
-void PrintTo(const RepeatCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
 
 class RepeatedKnockDownTest : public EnemyKnockDownTest, public testing::WithParamInterface<RepeatCase> {};
 

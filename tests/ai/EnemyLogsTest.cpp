@@ -7,7 +7,6 @@ namespace {
 
 class EnemyLogsTest : public AiTest {};
 
-
 TEST_F(EnemyLogsTest, GainsUpToTwentyOneLogsAndSpendsThemOneByOne) {
     Enemy& en = Released({0, 0, 0});
     for (int i = 0; i < 23; ++i) en.AddTreeLog();

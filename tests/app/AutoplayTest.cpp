@@ -1,6 +1,5 @@
-#include "common/ProcessStateGuard.h"
 #include "app/Race.h"
-
+#include "common/ProcessStateGuard.h"
 #include "content/GameContent.h"
 
 #include "platform/core/Scene.h"
@@ -18,7 +17,8 @@ namespace {
 class AutoplayTest : public ::testing::Test {
 protected:
     static std::shared_ptr<const content::Content> Content() {
-        static auto c = std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
+        static auto c =
+            std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
         return c;
     }
     void SetUp() override { m_previous = Store::SetCurrent(Store::OpenInMemory()); }
@@ -111,7 +111,8 @@ TEST_F(AutoplayTest, ARaceThatCannotFinishStopsAtTheTimeLimit) {
 TEST(AutoplayCommand, PrintsOneJsonObjectAndSucceeds) {
     char dir[] = "/tmp/stackwood-autoplay-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string cmd = std::string(STACKWOOD_GAME_BINARY) + " --headless --autoplay --level 4 --json --data-dir " + dir;
+    std::string cmd =
+        std::string(STACKWOOD_GAME_BINARY) + " --headless --autoplay --level 4 --json --data-dir " + dir;
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
@@ -120,8 +121,8 @@ TEST(AutoplayCommand, PrintsOneJsonObjectAndSucceeds) {
     int status = pclose(p);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     auto j = nlohmann::json::parse(out);
-    for (const char* key : {"level", "finished", "won", "winner", "time_s", "score", "player", "racers", "podium",
-                            "saved_level"})
+    for (const char* key : {"level", "finished", "won", "winner", "time_s", "score", "player", "racers",
+                            "podium", "saved_level"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["level"], 4);
     std::string rm = std::string("rm -rf ") + dir;

@@ -504,7 +504,8 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
     std::string text;
     for (const std::string& l : script) text += l + "\n";
     WriteText(root / "script.jsonl", text);
-    GameRun replay = Game({"--headless", "--replay", (root / "script.jsonl").string(), "--data-dir", data.string()});
+    GameRun replay =
+        Game({"--headless", "--replay", (root / "script.jsonl").string(), "--data-dir", data.string()});
     EXPECT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_NE(replay.out.find("level 2: won"), std::string::npos) << replay.out;
     EXPECT_EQ(stored("Halvarin_SAVED_LEVEL"), 9);

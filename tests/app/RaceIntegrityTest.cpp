@@ -63,9 +63,7 @@ struct BandCase {
     int first, last;
 };
 
-void PrintTo(const BandCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
 /// Whole races on the given levels, with the autopilot at the joystick or with the AI racers alone: every
 /// racer stays on the course, nobody needs putting back, no AI racer stalls, every knock-down lasts its time
@@ -271,7 +269,10 @@ std::vector<RowCase> EveryCombinationOfTheTables() {
                                 r.maxStairNr = stairs;
                                 r.enemyAmount = racers;
                                 r.maxLogEnemy = logs;
-                                out.push_back({Halvarin::LevelConfig(r), {first, first + 1, first + 2, first + 3}, autopilot, true});
+                                out.push_back({Halvarin::LevelConfig(r),
+                                               {first, first + 1, first + 2, first + 3},
+                                               autopilot,
+                                               true});
                             }
     return out;
 }

@@ -1,6 +1,5 @@
-#include "app/Autopilot.h"
-
 #include "ai/Enemy.h"
+#include "app/Autopilot.h"
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
@@ -32,7 +31,8 @@ struct Watch {
 };
 
 bool SameStats(const RunStats& a, const RunStats& b) {
-    return a.logsCollected == b.logsCollected && a.logsSpent == b.logsSpent && a.treesChopped == b.treesChopped;
+    return a.logsCollected == b.logsCollected && a.logsSpent == b.logsSpent &&
+           a.treesChopped == b.treesChopped;
 }
 
 }  // namespace
@@ -44,7 +44,8 @@ class RaceProgress : public ::testing::TestWithParam<bool> {};
 TEST_P(RaceProgress, NoAiRacerStaysStuckAndEveryRaceEnds) {
     const bool withPilot = GetParam();
     auto previousStore = Store::SetCurrent(Store::OpenInMemory());
-    auto content = std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
+    auto content =
+        std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
     for (int level = 1; level <= 40; ++level) {
         SCOPED_TRACE(level);
         Store::Current().SetInt("Halvarin_SAVED_LEVEL", level);
@@ -59,7 +60,8 @@ TEST_P(RaceProgress, NoAiRacerStaysStuckAndEveryRaceEnds) {
         Singleton<UIManager>::Instance()->StartGame();
         GameManager* gm = Singleton<GameManager>::Instance();
         std::vector<Watch> watches;
-        for (auto& e : gm->levelGenerator->SpawnedEnemies) watches.push_back({e, e->stats, e->Floor, e->transform().position(), 0, 0});
+        for (auto& e : gm->levelGenerator->SpawnedEnemies)
+            watches.push_back({e, e->stats, e->Floor, e->transform().position(), 0, 0});
 
         double start = scene.time();
         while (!gm->isGameOver && !gm->player->Ended && scene.time() - start < kRaceLimit) {
@@ -69,7 +71,8 @@ TEST_P(RaceProgress, NoAiRacerStaysStuckAndEveryRaceEnds) {
                 Enemy* e = w.racer.Get();
                 if (!e) continue;
                 Vec3 p = e->transform().position();
-                bool gotOn = !SameStats(w.stats, e->stats) || w.floor != e->Floor || glm::length(p - w.at) > 2.0f;
+                bool gotOn =
+                    !SameStats(w.stats, e->stats) || w.floor != e->Floor || glm::length(p - w.at) > 2.0f;
                 if (gotOn || e->AlreadyDown) {
                     w.stats = e->stats;
                     w.floor = e->Floor;
@@ -82,11 +85,12 @@ TEST_P(RaceProgress, NoAiRacerStaysStuckAndEveryRaceEnds) {
         Joystick::SetCurrent(nullptr);
         EXPECT_TRUE(gm->player->Ended) << "the race ends within " << kRaceLimit << " s";
         for (const Watch& w : watches)
-            EXPECT_LT(w.worst, kStuckLimit) << (w.racer ? w.racer->gameObject().name : "?") << " got nowhere for "
-                                            << w.worst << " s";
+            EXPECT_LT(w.worst, kStuckLimit)
+                << (w.racer ? w.racer->gameObject().name : "?") << " got nowhere for " << w.worst << " s";
     }
     Store::SetCurrent(std::move(previousStore));
 }
 
-INSTANTIATE_TEST_SUITE_P(Races, RaceProgress, ::testing::Values(true, false),
-                         [](const auto& testInfo) { return testInfo.param ? "WithAutopilot" : "AiRacersAlone"; });
+INSTANTIATE_TEST_SUITE_P(Races, RaceProgress, ::testing::Values(true, false), [](const auto& testInfo) {
+    return testInfo.param ? "WithAutopilot" : "AiRacersAlone";
+});

@@ -49,7 +49,7 @@ struct BrokenCase {
     const char* file;
     const char* pointer;  // JSON pointer of the field to break
     json value;
-    const char* field;    // what the message must name
+    const char* field;  // what the message must name
     const char* limit;
     const char* reported = nullptr;  // the file the message names, when another file's row relies on it
 };
@@ -160,7 +160,8 @@ TEST_F(ContentLoaderTest, ServiceOutsideTheRegistryIsRefused) {
         content::LoadContent(copy.dir());
         FAIL();
     } catch (const content::ContentError& e) {
-        EXPECT_NE(std::string(e.what()).find("SoundManager must lie on the ServicesManager's object"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("SoundManager must lie on the ServicesManager's object"),
+                  std::string::npos)
             << e.what();
     }
 }
@@ -168,15 +169,16 @@ TEST_F(ContentLoaderTest, ServiceOutsideTheRegistryIsRefused) {
 TEST_F(ContentLoaderTest, StartUpOutsideTheRegistryIsRefused) {
     ContentCopy copy;
     json scene = copy.Read("scene.json");
-    scene["objects"][1]["components"] =
-        json::array({"ServicesManager", "CoinManager", "RewardCoinManager", "SoundManager", "AttributionStarter"});
+    scene["objects"][1]["components"] = json::array(
+        {"ServicesManager", "CoinManager", "RewardCoinManager", "SoundManager", "AttributionStarter"});
     scene["objects"][0]["components"] = json::array({"GameManager", "Analytics"});
     copy.Write("scene.json", scene);
     try {
         content::LoadContent(copy.dir());
         FAIL();
     } catch (const content::ContentError& e) {
-        EXPECT_NE(std::string(e.what()).find("Analytics must lie on the ServicesManager's object"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("Analytics must lie on the ServicesManager's object"),
+                  std::string::npos)
             << e.what();
     }
 }
@@ -191,7 +193,8 @@ TEST_F(ContentLoaderTest, GeneratorCreatedBeforeTheScreensIsRefused) {
         content::LoadContent(copy.dir());
         FAIL();
     } catch (const content::ContentError& e) {
-        EXPECT_NE(std::string(e.what()).find("LevelGenerator must be created after the UIManager"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("LevelGenerator must be created after the UIManager"),
+                  std::string::npos)
             << e.what();
     }
 }
@@ -224,7 +227,8 @@ TEST_P(BrokenFileTest, IsRefusedNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
                          ::testing::Values(FileCase{"Missing", "trees.json", nullptr, "cannot be read"},
                                            FileCase{"NotJson", "maps.json", "{\"maps\": [", "not valid JSON"},
-                                           FileCase{"WrongShape", "podium.json", "[1, 2]", "must be an object"},
+                                           FileCase{"WrongShape", "podium.json", "[1, 2]",
+                                                    "must be an object"},
                                            FileCase{"Empty", "shop.json", "", "not valid JSON"}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 

@@ -82,9 +82,7 @@ protected:
         m_previous = platform::Store::SetCurrent(platform::Store::OpenInMemory());
         platform::Log::SetEcho(false);
     }
-    void TearDown() override {
-        platform::Store::SetCurrent(std::move(m_previous));
-    }
+    void TearDown() override { platform::Store::SetCurrent(std::move(m_previous)); }
 
 private:
     std::unique_ptr<platform::Store> m_previous;

@@ -1,8 +1,7 @@
+#include "ai/Enemy.h"
 #include "content/ContentTestSupport.h"
 #include "content/DumpCourse.h"
-
 #include "content/GameLayers.h"
-#include "ai/Enemy.h"
 #include "course/StairHolder.h"
 #include "course/StairManager.h"
 #include "course/TreeHolder.h"
@@ -37,7 +36,8 @@ class CourseSweepTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        content = std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
+        content =
+            std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
         content::RegisterGameScene(scene, content);
     }
 
@@ -129,12 +129,14 @@ protected:
         } else {
             EXPECT_TRUE(gen.BridgeFloor3.empty());
         }
-        const platform::Vec3 anchor = (row.ThirdFloor() ? gen.NextFloorPos3 : gen.NextFloorPos2)->transform().position();
+        const platform::Vec3 anchor =
+            (row.ThirdFloor() ? gen.NextFloorPos3 : gen.NextFloorPos2)->transform().position();
         const platform::Vec3 podium = FinishSC::Instance()->transform().position();
         EXPECT_EQ(podium.x, 0.0f);
         EXPECT_FLOAT_EQ(podium.y, anchor.y);
         EXPECT_FLOAT_EQ(podium.z, anchor.z);
-        EXPECT_FLOAT_EQ(gen.Water->transform().position().y, row.SetWaterDown() ? -5.0f : content->scene.water.box.center.y);
+        EXPECT_FLOAT_EQ(gen.Water->transform().position().y,
+                        row.SetWaterDown() ? -5.0f : content->scene.water.box.center.y);
     }
 
     std::shared_ptr<const content::Content> content;
@@ -183,7 +185,8 @@ TEST_F(CourseSweepTest, LevelsAtTheThirtyTwoBitLimitBuild) {
 }
 
 TEST_F(CourseSweepTest, DamagedStoredLevelsPlayTheNearestCoveredLevel) {
-    const std::array<std::pair<int32_t, int32_t>, 3> cases = {{{kMax, kMax - 1}, {-1, 1}, {std::numeric_limits<int32_t>::min(), 1}}};
+    const std::array<std::pair<int32_t, int32_t>, 3> cases = {
+        {{kMax, kMax - 1}, {-1, 1}, {std::numeric_limits<int32_t>::min(), 1}}};
     for (auto [stored, played] : cases) {
         Load(stored);
         CheckCourse(played);
@@ -222,8 +225,9 @@ TEST_F(CourseSweepTest, DumpIsByteIdenticalAcrossProcesses) {
     }
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     auto run = [&self]() {
-        const std::string cmd = "STACKWOOD_DUMP_HELPER=23 '" + self +
-                                "' --gtest_filter=CourseSweepTest.DumpIsByteIdenticalAcrossProcesses 2>/dev/null";
+        const std::string cmd =
+            "STACKWOOD_DUMP_HELPER=23 '" + self +
+            "' --gtest_filter=CourseSweepTest.DumpIsByteIdenticalAcrossProcesses 2>/dev/null";
         std::string text;
         if (FILE* p = popen(cmd.c_str(), "r")) {
             char buf[4096];

@@ -1,8 +1,7 @@
 #include "content/ContentTestSupport.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
+#include <sys/wait.h>
 
 namespace {
 
@@ -18,7 +17,8 @@ protected:
         std::filesystem::remove_all(data);
         // The game prints the course only once its command line hands --dump-course to the content library.
         const Result probe = RunGame("--dump-course --level 7 --data-dir '" + data.string() + "'");
-        if (probe.out.find("\"floors\"") == std::string::npos) GTEST_SKIP() << "build/game does not dump courses yet";
+        if (probe.out.find("\"floors\"") == std::string::npos)
+            GTEST_SKIP() << "build/game does not dump courses yet";
     }
     void TearDown() override {
         std::filesystem::remove_all(data);
@@ -39,7 +39,8 @@ TEST_F(GameBinaryTest, DumpOfOneLevelIsByteIdenticalInTwoProcesses) {
 TEST_F(GameBinaryTest, BrokenContentExitsWithThree) {
     ContentCopy copy;
     copy.Patch("levels.json", "/rows/0/maxLogEnemy", 40);
-    const Result r = RunGame("--dump-course --level 3 --data-dir '" + data.string() + "' --content '" + copy.dir() + "'");
+    const Result r =
+        RunGame("--dump-course --level 3 --data-dir '" + data.string() + "' --content '" + copy.dir() + "'");
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.out.find("\"floors\""), std::string::npos);
 }

@@ -54,9 +54,7 @@ struct StickCase {
     float x, y;  // the joystick held all the time
 };
 
-void PrintTo(const StickCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const StickCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerAgainstRails : public RailTest, public ::testing::WithParamInterface<StickCase> {};
 
@@ -163,9 +161,7 @@ struct NearEdgeCase {
     size_t floor2;  // the layout they arrive at
 };
 
-void PrintTo(const NearEdgeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const NearEdgeCase& c, std::ostream* os) { *os << c.name; }
 
 class RacersAtTheNearEdge : public RailTest, public ::testing::WithParamInterface<NearEdgeCase> {};
 

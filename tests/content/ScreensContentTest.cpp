@@ -82,9 +82,7 @@ TEST_F(ScreensContentTest, BrokenScreensAreRefusedNamingTheFileAndTheField) {
     }
 }
 
-BinaryRun RunGame(const std::string& args) {
-    return RunGameBinary(args, true);
-}
+BinaryRun RunGame(const std::string& args) { return RunGameBinary(args, true); }
 
 /// A fresh data folder of its own for runs of the game binary.
 class GameFolderTest : public StoreTest {

@@ -1,9 +1,9 @@
 #pragma once
 // Small course scenes built in code: a floor, the player's racer, AI racers, trees, stairs and coins, with
 // the flow controller, a hidden level generator (its lists and NextFloor only) and the podium.
-#include "common/ProcessStateGuard.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
+#include "common/ProcessStateGuard.h"
 #include "common/RacerParts.h"
 #include "content/GameLayers.h"
 #include "course/Coin.h"
@@ -460,17 +460,20 @@ protected:
                 rig.triggers.push_back(&trigger);
             }
             manager.Flag1 =
-                &Node(s, "Flag1", &root.transform(), Vec3(-1, 1, 0.5f * static_cast<float>(steps))).AddComponent<MeshRenderer>();
-            manager.Flag2 =
-                &Node(s, "Flag2", &root.transform(), Vec3(1, 1, 0.5f * static_cast<float>(steps))).AddComponent<MeshRenderer>();
+                &Node(s, "Flag1", &root.transform(), Vec3(-1, 1, 0.5f * static_cast<float>(steps)))
+                     .AddComponent<MeshRenderer>();
+            manager.Flag2 = &Node(s, "Flag2", &root.transform(), Vec3(1, 1, 0.5f * static_cast<float>(steps)))
+                                 .AddComponent<MeshRenderer>();
             manager.Flag1->SetMaterial(neutral);
             manager.Flag2->SetMaterial(neutral);
             manager.LastFloor = lastFloor;
             holder.StairManager = &manager;
             const float end = 0.5f * static_cast<float>(steps) + 1;
             holder.StairStartPos = Node(s, "StairStartPos", &root.transform(), Vec3(0, 0, -1));
-            holder.StairEndPos = Node(s, "StairEndPos", &root.transform(), Vec3(0, 0.1f * static_cast<float>(steps), end));
-            holder.NextFlorPos = Node(s, "NextFlorPos", &root.transform(), Vec3(0, 0.1f * static_cast<float>(steps), end));
+            holder.StairEndPos =
+                Node(s, "StairEndPos", &root.transform(), Vec3(0, 0.1f * static_cast<float>(steps), end));
+            holder.NextFlorPos =
+                Node(s, "NextFlorPos", &root.transform(), Vec3(0, 0.1f * static_cast<float>(steps), end));
             rig.root = &root;
             rig.holder = &holder;
             rig.manager = &manager;

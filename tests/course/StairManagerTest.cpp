@@ -53,9 +53,7 @@ protected:
     StairRig s;
 };
 
-TEST_F(StairTest, PlayerTakesTheStairFromTheFlowController) {
-    EXPECT_EQ(s.manager->pl.Get(), p.player);
-}
+TEST_F(StairTest, PlayerTakesTheStairFromTheFlowController) { EXPECT_EQ(s.manager->pl.Get(), p.player); }
 
 TEST_F(StairTest, HiddenStepIsBuiltInThePlayersColour) {
     Carry(*p.player, 3);

@@ -3,7 +3,6 @@
 // the Parts have the racer start a felling (Player.TreeCollision, Enemy.TreeCollision), the fixture starts
 // it on the racer as they would.
 #include "CourseSceneFixture.h"
-
 #include "course/SliceSC.h"
 
 #include <map>

@@ -17,9 +17,7 @@ namespace {
 using platform::Color;
 using platform::GameObject;
 
-bool Same(const Color& a, const Color& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
+bool Same(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 class ShopTest : public EconomyTest {
 protected:

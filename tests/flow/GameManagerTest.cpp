@@ -139,7 +139,8 @@ TEST_F(GameManagerTest, EveryCoveringBackdropRowDrawsAndTheLastOneStays) {
 
 TEST_F(GameManagerTest, NoCoveringBackdropRowLeavesColoursAndDrawsNothing) {
     store().SetInt(GameManager::SAVED_LEVEL, 10);
-    GameManager& gm = AddManager({BackgroundLevelConfig(0, 10, {Set(0.1f)}), BackgroundLevelConfig(11, 20, {Set(0.2f)})});
+    GameManager& gm =
+        AddManager({BackgroundLevelConfig(0, 10, {Set(0.1f)}), BackgroundLevelConfig(11, 20, {Set(0.2f)})});
     const Color before{0.3f, 0.3f, 0.3f, 1};
     gm.Background->SetColor(GameManager::ColorTop(), before);
     platform::Random::InitState(5);

@@ -1,7 +1,6 @@
-#include "flow/FlowFixture.h"
-
 #include "economy/CoinManager.h"
 #include "economy/RewardCoinManager.h"
+#include "flow/FlowFixture.h"
 
 namespace {
 

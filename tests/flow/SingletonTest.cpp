@@ -1,6 +1,5 @@
-#include "flow/FlowFixture.h"
-
 #include "economy/Shop.h"
+#include "flow/FlowFixture.h"
 #include "presentation/UIManager.h"
 
 namespace {
@@ -12,7 +11,8 @@ TEST_F(SingletonTest, SecondShopLogsOnceAndFirstStaysRegistered) {
     auto& second = scene->CreateObject("ShopB").AddComponent<Shop>();
     EXPECT_EQ(Shop::Instance(), &first);
     ASSERT_EQ(platform::Log::Errors().size(), 1u);
-    EXPECT_EQ(platform::Log::Errors()[0], "[Singleton] Trying to instantiate a second instance of a singleton class");
+    EXPECT_EQ(platform::Log::Errors()[0],
+              "[Singleton] Trying to instantiate a second instance of a singleton class");
     EXPECT_EQ(scene->FindObjectsOfType<Shop>().size(), 2u);
     EXPECT_NE(&second, &first);
 }

@@ -1,6 +1,6 @@
 #pragma once
-#include "common/ProcessStateGuard.h"
 #include "ai/Enemy.h"
+#include "common/ProcessStateGuard.h"
 #include "course/StairHolder.h"
 #include "course/StairManager.h"
 #include "course/TreeHolder.h"
@@ -31,7 +31,7 @@
 /// The smallest course content that shows the generator's rules: tiny templates built in code.
 struct CourseSetup {
     std::vector<Halvarin::LevelConfig> rows;
-    int mapStairs = 3;       // floor-1 stairs, at x = 0, 2, 4 ... and z = 10
+    int mapStairs = 3;  // floor-1 stairs, at x = 0, 2, 4 ... and z = 10
     int mapTrees = 4;
     int floor2Stairs = 2;
     int floor2Trees = 3;
@@ -85,13 +85,15 @@ protected:
             auto& manager = root.AddComponent<StairManager>();
             for (int k = 0; k < steps; ++k) {
                 auto& step = s.CreateObject("Step", &root.transform());
-                step.transform().SetLocalPosition({0, 0.2f * static_cast<float>(k + 1), 0.5f + 0.5f * static_cast<float>(k)});
+                step.transform().SetLocalPosition(
+                    {0, 0.2f * static_cast<float>(k + 1), 0.5f + 0.5f * static_cast<float>(k)});
                 manager.StairsN.emplace_back(&step.AddComponent<platform::MeshRenderer>());
                 step.SetActive(false);
             }
             holder.StairManager = &manager;
             auto& next = s.CreateObject("Next", &root.transform());
-            next.transform().SetLocalPosition({0, 0.2f * static_cast<float>(steps), 0.5f * static_cast<float>(steps) + 0.5f});
+            next.transform().SetLocalPosition(
+                {0, 0.2f * static_cast<float>(steps), 0.5f * static_cast<float>(steps) + 0.5f});
             holder.NextFlorPos = next;
             holder.StairStartPos = s.CreateObject("StartPos", &root.transform());
             holder.StairEndPos = s.CreateObject("EndPos", &root.transform());
@@ -103,9 +105,11 @@ protected:
         return [setup](platform::Scene& s) -> platform::GameObject& {
             auto& root = s.CreateObject("Map");
             auto& cfg = root.AddComponent<MapConfig>();
-            for (int i = 0; i < setup.mapTrees; ++i) cfg.TreeSpawnPos.push_back({static_cast<float>(i), 9.0f, 2.0f + static_cast<float>(i)});
+            for (int i = 0; i < setup.mapTrees; ++i)
+                cfg.TreeSpawnPos.push_back({static_cast<float>(i), 9.0f, 2.0f + static_cast<float>(i)});
             for (int i = 0; i < 6; ++i) cfg.EnemySpawnPos.push_back({static_cast<float>(i) - 3, 0.4f, -1});
-            for (int i = 0; i < setup.mapStairs; ++i) cfg.StairSpawnPos.push_back({2.0f * static_cast<float>(i), 0.4f, 10});
+            for (int i = 0; i < setup.mapStairs; ++i)
+                cfg.StairSpawnPos.push_back({2.0f * static_cast<float>(i), 0.4f, 10});
             return root;
         };
     }

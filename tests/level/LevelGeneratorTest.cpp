@@ -182,7 +182,8 @@ TEST_F(LevelGeneratorTest, TreesAreFloorTaggedAndUpperFloorsStayHiddenUntilReach
     ASSERT_EQ(gen.AvalTrees.size(), 4u);
     for (auto& t : gen.AvalTrees) {
         EXPECT_EQ(t->treeSC->TreeFloor, 1);
-        EXPECT_FLOAT_EQ(t->transform().position().y, 0.446f) << "floor-1 trees stand at 0.446 whatever the entry says";
+        EXPECT_FLOAT_EQ(t->transform().position().y, 0.446f)
+            << "floor-1 trees stand at 0.446 whatever the entry says";
         EXPECT_TRUE(t->gameObject().activeInHierarchy());
     }
     for (auto& t : gen.AvalTrees2) {
@@ -198,7 +199,7 @@ TEST_F(LevelGeneratorTest, TreesAreFloorTaggedAndUpperFloorsStayHiddenUntilReach
     EXPECT_TRUE(gen.First2Floor);
     for (auto& t : gen.AvalTrees2) EXPECT_TRUE(t->gameObject().activeSelf());
     gen.AvalTrees2.front()->gameObject().SetActive(false);  // a felled tree, say
-    gen.NextFloor(2);                                        // a second racer arriving
+    gen.NextFloor(2);                                       // a second racer arriving
     EXPECT_FALSE(gen.AvalTrees2.front()->gameObject().activeSelf()) << "each floor is shown once per run";
     for (auto& t : gen.AvalTrees3) EXPECT_FALSE(t->gameObject().activeSelf());
     gen.NextFloor(3);
@@ -294,7 +295,8 @@ TEST_P(UncoveredLevelTest, StoredLevelOutsideTheTableIsPlayedAsTheNearestCovered
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UncoveredLevelTest,
-                         ::testing::Values(UncoveredCase{"Above", 100, 99}, UncoveredCase{"Largest", 2147483647, 99},
+                         ::testing::Values(UncoveredCase{"Above", 100, 99},
+                                           UncoveredCase{"Largest", 2147483647, 99},
                                            UncoveredCase{"Negative", -7, 1},
                                            UncoveredCase{"Lowest", -2147483647 - 1, 1},
                                            UncoveredCase{"Covered", 73, 73}),

@@ -37,7 +37,8 @@ TEST_F(SetDificultyTest, FreshRowHasTheDocumentedDefaults) {
 }
 
 TEST_F(SetDificultyTest, RowCopiesEveryValueAndSetsTheBadge) {
-    LevelGenerator& gen = Table({MakeRow(0, 5, false, 3, 3, 6, false, 1), MakeRow(5, 9, true, 4, 4, 12, true, 3)}, 6);
+    LevelGenerator& gen =
+        Table({MakeRow(0, 5, false, 3, 3, 6, false, 1), MakeRow(5, 9, true, 4, 4, 12, true, 3)}, 6);
     gen.SetDificulty();
     EXPECT_EQ(gen.Season, 3);
     EXPECT_TRUE(gen.ThirdFloor);
@@ -52,13 +53,15 @@ TEST_F(SetDificultyTest, RowCopiesEveryValueAndSetsTheBadge) {
 }
 
 TEST_F(SetDificultyTest, LevelEqualToMaxLevelBelongsToTheNextRow) {
-    LevelGenerator& gen = Table({MakeRow(0, 5, false, 3, 3, 6, false, 1), MakeRow(5, 9, true, 4, 4, 12, false, 3)}, 5);
+    LevelGenerator& gen =
+        Table({MakeRow(0, 5, false, 3, 3, 6, false, 1), MakeRow(5, 9, true, 4, 4, 12, false, 3)}, 5);
     gen.SetDificulty();
     EXPECT_EQ(gen.Season, 3);
 }
 
 TEST_F(SetDificultyTest, OverlappingRowsApplyInTableOrderAndTheLastWins) {
-    LevelGenerator& gen = Table({MakeRow(0, 10, true, 5, 5, 20, true, 4), MakeRow(3, 6, false, 3, 3, 5, false, 6)}, 4);
+    LevelGenerator& gen =
+        Table({MakeRow(0, 10, true, 5, 5, 20, true, 4), MakeRow(3, 6, false, 3, 3, 5, false, 6)}, 4);
     gen.SetDificulty();
     EXPECT_EQ(gen.Season, 6);
     EXPECT_FALSE(gen.ThirdFloor);

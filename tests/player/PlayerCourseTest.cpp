@@ -1,5 +1,4 @@
 #include "PlayerFixture.h"
-
 #include "course/LogHolderScript.h"
 #include "course/StairLogSC.h"
 #include "course/StairManager.h"
@@ -123,14 +122,15 @@ protected:
             for (int i = 0; i < steps; ++i) {
                 const float h = 0.1f * static_cast<float>(i + 1);
                 GameObject& visual =
-                    Node(s, "Step" + std::to_string(i), {0, h - 0.05f, 0.5f + 0.5f * static_cast<float>(i)}, &root.transform());
+                    Node(s, "Step" + std::to_string(i), {0, h - 0.05f, 0.5f + 0.5f * static_cast<float>(i)},
+                         &root.transform());
                 auto& mesh = visual.AddComponent<MeshRenderer>();
                 mesh.SetSharedMaterials({look});
                 visual.AddComponent<BoxCollider>(BoxColliderDef{Vec3(2, 0.1f, 0.5f), Vec3(0), false});
                 visual.SetActive(false);
                 manager.StairsN.emplace_back(mesh);
-                GameObject& trigger =
-                    Node(s, "StepTrigger" + std::to_string(i), {0, 0.5f, 0.5f + 0.5f * static_cast<float>(i)}, &root.transform());
+                GameObject& trigger = Node(s, "StepTrigger" + std::to_string(i),
+                                           {0, 0.5f, 0.5f + 0.5f * static_cast<float>(i)}, &root.transform());
                 trigger.AddComponent<BoxCollider>(BoxColliderDef{Vec3(2, 1, 0.5f), Vec3(0), true});
                 auto& sc = trigger.AddComponent<StairLogSC>();
                 sc.StairNr = i;
@@ -214,9 +214,7 @@ struct ContactCase {
     bool playerFalls;
 };
 
-void PrintTo(const ContactCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const ContactCase& c, std::ostream* os) { *os << c.name; }
 
 class RacerContactTest : public PlayerCourseTest, public ::testing::WithParamInterface<ContactCase> {};
 

@@ -39,9 +39,7 @@ struct RankCase {
     std::vector<int> places;  // 0: no place
 };
 
-void PrintTo(const RankCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const RankCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerFirstTest : public PlayerFinishTest, public ::testing::WithParamInterface<RankCase> {};
 
@@ -82,9 +80,7 @@ struct EnemyFirstCase {
     int playerPlace;
 };
 
-void PrintTo(const EnemyFirstCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const EnemyFirstCase& c, std::ostream* os) { *os << c.name; }
 
 class EnemyFirstTest : public PlayerFinishTest, public ::testing::WithParamInterface<EnemyFirstCase> {};
 
@@ -186,9 +182,7 @@ struct SpillCase {
     int pieces;
 };
 
-void PrintTo(const SpillCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const SpillCase& c, std::ostream* os) { *os << c.name; }
 
 class FinalSpillTest : public PlayerFinishTest, public ::testing::WithParamInterface<SpillCase> {};
 
@@ -317,9 +311,7 @@ struct OvertakenCase {
     float finishAfter;  // seconds after the knock-down; below 0: the knock-down comes after the finish
 };
 
-void PrintTo(const OvertakenCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const OvertakenCase& c, std::ostream* os) { *os << c.name; }
 
 class OvertakenStandUpTest : public PlayerFinishTest, public ::testing::WithParamInterface<OvertakenCase> {};
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "common/GameParts.h"
-#include "common/ProcessStateGuard.h"
 #include "ai/Detector.h"
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
+#include "common/GameParts.h"
+#include "common/ProcessStateGuard.h"
 #include "common/RacerParts.h"
 #include "content/GameLayers.h"
 #include "course/LogScript.h"

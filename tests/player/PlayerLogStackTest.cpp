@@ -80,9 +80,7 @@ struct KnockDownCase {
     int pieces;
 };
 
-void PrintTo(const KnockDownCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const KnockDownCase& c, std::ostream* os) { *os << c.name; }
 
 class KnockDownTest : public PlayerLogStackTest, public ::testing::WithParamInterface<KnockDownCase> {};
 

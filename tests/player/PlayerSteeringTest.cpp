@@ -12,9 +12,7 @@ struct StickCase {
     float x, y;
 };
 
-void PrintTo(const StickCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const StickCase& c, std::ostream* os) { *os << c.name; }
 
 class StandingStickTest : public PlayerSteeringTest, public ::testing::WithParamInterface<StickCase> {};
 

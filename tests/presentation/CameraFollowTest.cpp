@@ -46,7 +46,7 @@ TEST_F(CameraFixture, OneStepFollowsBothPassesExactly) {
 }
 
 TEST_F(CameraFixture, SpeedsAreClampedAndZeroStopsAPass) {
-    follow.SmoothSpeed = 1000;  // factor clamped to 1: all the way in one pass
+    follow.SmoothSpeed = 1000;   // factor clamped to 1: all the way in one pass
     follow.TurnSmoothSpeed = 0;  // never follows sideways
     Steps(1);
     Vec3 p = camera.transform().position();

@@ -38,9 +38,7 @@ const std::vector<Kind>& Kinds() {
     return kinds;
 }
 
-bool IsElastic(LerpType t) {
-    return static_cast<int>(t) >= 13;
-}
+bool IsElastic(LerpType t) { return static_cast<int>(t) >= 13; }
 
 TEST(EasyTypeTest, CurvesRunFromExactlyZeroToExactlyOne) {
     for (const Kind& k : Kinds()) {

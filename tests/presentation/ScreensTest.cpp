@@ -13,9 +13,7 @@ using namespace platform;
 
 namespace {
 
-std::string NameOf(const Ref<GameObject>& o) {
-    return o->name;
-}
+std::string NameOf(const Ref<GameObject>& o) { return o->name; }
 template <class T>
 std::string NameOf(const Ref<T>& c) {
     return c->gameObject().name;

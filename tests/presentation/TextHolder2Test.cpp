@@ -1,8 +1,7 @@
-#include "presentation/TextHolder2.h"
-
 #include "common/RacerParts.h"
 #include "flow/GameManager.h"
 #include "player/Player.h"
+#include "presentation/TextHolder2.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"

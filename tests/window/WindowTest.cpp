@@ -111,13 +111,9 @@ protected:
         fs::create_directories(m_data);
         fs::create_directories(Artifacts());
     }
-    void TearDown() override {
-        fs::remove_all(m_data);
-    }
+    void TearDown() override { fs::remove_all(m_data); }
 
-    static fs::path Artifacts() {
-        return fs::path(STACKWOOD_ARTIFACT_DIR) / "window";
-    }
+    static fs::path Artifacts() { return fs::path(STACKWOOD_ARTIFACT_DIR) / "window"; }
 
     /// Runs the game on the test's data folder, or on `dataDir` when one is given.
     Result Game(const std::string& args, bool window = true, const fs::path& dataDir = {}) const {

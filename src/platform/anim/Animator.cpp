@@ -268,22 +268,22 @@ void Animator::Write(State& state, Playback& playback, float weight) {
         Transform& tr = o->transform();
         // Below full weight a cross-fade moves from where the object stands towards the clip's value.
         switch (track.property) {
-        case AnimatedProperty::LocalPosition:
-            tr.SetLocalPosition(weight >= 1 ? v : math::Lerp(tr.localPosition(), v, weight));
-            break;
-        case AnimatedProperty::LocalEulerAngles: {
-            Quat q = math::FromEuler(v);
-            tr.SetLocalRotation(weight >= 1 ? q : math::Slerp(tr.localRotation(), q, weight));
-            break;
-        }
-        case AnimatedProperty::LocalScale:
-            tr.SetLocalScale(weight >= 1 ? v : math::Lerp(tr.localScale(), v, weight));
-            break;
-        case AnimatedProperty::Active:
-            if (weight >= 0.5f) o->SetActive(v.x >= 0.5f);
-            // Showing runs enable steps of game code, which may switch us off and on again.
-            if (m_restarts != restarts) return;
-            break;
+            case AnimatedProperty::LocalPosition:
+                tr.SetLocalPosition(weight >= 1 ? v : math::Lerp(tr.localPosition(), v, weight));
+                break;
+            case AnimatedProperty::LocalEulerAngles: {
+                Quat q = math::FromEuler(v);
+                tr.SetLocalRotation(weight >= 1 ? q : math::Slerp(tr.localRotation(), q, weight));
+                break;
+            }
+            case AnimatedProperty::LocalScale:
+                tr.SetLocalScale(weight >= 1 ? v : math::Lerp(tr.localScale(), v, weight));
+                break;
+            case AnimatedProperty::Active:
+                if (weight >= 0.5f) o->SetActive(v.x >= 0.5f);
+                // Showing runs enable steps of game code, which may switch us off and on again.
+                if (m_restarts != restarts) return;
+                break;
         }
     }
     // Once a clip that does not loop has put everything at its end, it lets go: objects stay where it left

@@ -25,9 +25,12 @@ bool Within(float value, float min, float max) { return value >= min && value <=
 float Wave(Waveform waveform, double phase) {
     double s = std::sin(phase);
     switch (waveform) {
-    case Waveform::Sine: return static_cast<float>(s);
-    case Waveform::Square: return s >= 0 ? 1.0f : -1.0f;
-    case Waveform::Triangle: return static_cast<float>(std::asin(s) * 2 / std::numbers::pi);
+        case Waveform::Sine:
+            return static_cast<float>(s);
+        case Waveform::Square:
+            return s >= 0 ? 1.0f : -1.0f;
+        case Waveform::Triangle:
+            return static_cast<float>(std::asin(s) * 2 / std::numbers::pi);
     }
     return 0;
 }

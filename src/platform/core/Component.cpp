@@ -17,13 +17,9 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-void Component::Update() {
-    scene().StopCalling(*this, kUpdateHook);
-}
+void Component::Update() { scene().StopCalling(*this, kUpdateHook); }
 
-void Component::FixedUpdate() {
-    scene().StopCalling(*this, kFixedUpdateHook);
-}
+void Component::FixedUpdate() { scene().StopCalling(*this, kFixedUpdateHook); }
 
 uint64_t Component::StartCoroutine(Sequence sequence) {
     return scene().Sequences().Start(std::move(sequence), *m_gameObject, this);
@@ -33,8 +29,6 @@ void Component::StopCoroutine(uint64_t id) {
     if (id != 0) scene().Sequences().Stop(id);
 }
 
-void Component::StopAllCoroutines() {
-    scene().Sequences().StopStartedBy(*this);
-}
+void Component::StopAllCoroutines() { scene().Sequences().StopStartedBy(*this); }
 
 }  // namespace platform

@@ -29,8 +29,8 @@ public:
     bool activeSelf() const { return m_activeSelf; }
     /// Shown itself and under shown parents only.
     bool activeInHierarchy() const { return m_activeInHierarchy; }
-    /// Showing runs the enable step of every component below (and a deferred creation step first); hiding runs
-    /// the disable step and ends the timed sequences hosted on the hidden objects.
+    /// Showing runs the enable step of every component below (and a deferred creation step first); hiding
+    /// runs the disable step and ends the timed sequences hosted on the hidden objects.
     void SetActive(bool active);
     bool CompareTag(std::string_view t) const { return tag == t; }
 

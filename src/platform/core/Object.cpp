@@ -37,8 +37,6 @@ Object::~Object() {
     --g_live;
 }
 
-size_t Object::LiveCount() {
-    return g_live;
-}
+size_t Object::LiveCount() { return g_live; }
 
 }  // namespace platform

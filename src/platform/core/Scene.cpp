@@ -31,9 +31,7 @@ Scene::~Scene() {
     if (g_current == this) g_current = m_previousCurrent;
 }
 
-Scene* Scene::Current() {
-    return g_current;
-}
+Scene* Scene::Current() { return g_current; }
 
 void Scene::AddSystem(std::type_index key, std::unique_ptr<SceneSystem> system) {
     m_systemIndex[key] = system.get();
@@ -148,9 +146,7 @@ void Scene::SetActive(GameObject& o, bool active) {
     UpdateActivity(o);
 }
 
-void Scene::OnParentChanged(GameObject& o) {
-    UpdateActivity(o);
-}
+void Scene::OnParentChanged(GameObject& o) { UpdateActivity(o); }
 
 void Scene::UpdateActivity(GameObject& o) {
     Transform* p = o.transform().parent();

@@ -98,7 +98,8 @@ void SequenceScheduler::ResumeFixedStepWaiters() {
     // NOLINTNEXTLINE(modernize-loop-convert): a resumed sequence may start others
     for (size_t i = 0; i < m_tasks.size(); ++i) {
         detail::SequenceTask& t = *m_tasks[i];
-        if (t.cancelled || t.running || t.kind != detail::WaitKind::FixedStep || t.stamp >= fixedStep) continue;
+        if (t.cancelled || t.running || t.kind != detail::WaitKind::FixedStep || t.stamp >= fixedStep)
+            continue;
         Run(t);
     }
     if (--m_resumeDepth == 0) Compact();

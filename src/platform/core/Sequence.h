@@ -14,7 +14,8 @@ class Component;
 class GameObject;
 class SequenceScheduler;
 
-/// Waits this many seconds of game time; ends in the first later frame whose time has reached it, after Update.
+/// Waits this many seconds of game time; ends in the first later frame whose time has reached it, after
+/// Update.
 struct Wait {
     float seconds;
 };
@@ -36,8 +37,8 @@ struct SequenceTask {
     std::coroutine_handle<> top;
     std::coroutine_handle<> leaf;  // the innermost coroutine to resume
     WaitKind kind = WaitKind::None;
-    double until = 0;     // game time, for WaitKind::Time
-    uint64_t stamp = 0;   // frame or physics step in which the wait began
+    double until = 0;    // game time, for WaitKind::Time
+    uint64_t stamp = 0;  // frame or physics step in which the wait began
     bool running = false;
     bool done = false;
     bool cancelled = false;

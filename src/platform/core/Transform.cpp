@@ -98,9 +98,7 @@ void Transform::LookAt(const Vec3& target, const Vec3& up) {
     SetRotation(math::LookRotation(d, up));
 }
 
-Transform* Transform::parent() const {
-    return m_parent ? &m_parent->transform() : nullptr;
-}
+Transform* Transform::parent() const { return m_parent ? &m_parent->transform() : nullptr; }
 
 Transform& Transform::GetChild(int index) const {
     return m_children.at(static_cast<size_t>(index))->transform();

@@ -30,9 +30,7 @@ struct Reduced {
     unsigned q;  // quarter turns, mod 4
 };
 
-double PowerOfTwo(int e) {
-    return std::bit_cast<double>(static_cast<uint64_t>(1023 + e) << 52);
-}
+double PowerOfTwo(int e) { return std::bit_cast<double>(static_cast<uint64_t>(1023 + e) << 52); }
 
 // x = m * 2^s with a 24-bit m: only the bits of 2/pi from 2^-(s-1) on can reach the fraction of x * 2/pi mod
 // 4, so 128 of them multiplied by m (mod 2^128) give the quarter turns and 102 bits of the fraction.
@@ -134,9 +132,7 @@ double AtanUnit(double t) {
 }
 
 // atan2 of finite y >= 0, x >= 0, not both zero: 0..pi/2.
-double AtanFirstQuadrant(double y, double x) {
-    return y <= x ? AtanUnit(y / x) : kPiOver2 - AtanUnit(x / y);
-}
+double AtanFirstQuadrant(double y, double x) { return y <= x ? AtanUnit(y / x) : kPiOver2 - AtanUnit(x / y); }
 
 }  // namespace
 

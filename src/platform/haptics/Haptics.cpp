@@ -16,11 +16,16 @@ HapticsBackend* g_backend = nullptr;
 
 std::string_view HapticPatternName(HapticPattern pattern) {
     switch (pattern) {
-    case HapticPattern::RigidImpact: return "RigidImpact";
-    case HapticPattern::SoftImpact: return "SoftImpact";
-    case HapticPattern::Selection: return "Selection";
-    case HapticPattern::Success: return "Success";
-    case HapticPattern::Failure: return "Failure";
+        case HapticPattern::RigidImpact:
+            return "RigidImpact";
+        case HapticPattern::SoftImpact:
+            return "SoftImpact";
+        case HapticPattern::Selection:
+            return "Selection";
+        case HapticPattern::Success:
+            return "Success";
+        case HapticPattern::Failure:
+            return "Failure";
     }
     return "Unknown";
 }

@@ -2,9 +2,7 @@
 
 namespace platform {
 
-BoxCollider::BoxCollider(const BoxColliderDef& def) {
-    Apply(def);
-}
+BoxCollider::BoxCollider(const BoxColliderDef& def) { Apply(def); }
 
 void BoxCollider::Apply(const BoxColliderDef& def) {
     size = def.size;

@@ -1,19 +1,17 @@
 #include "platform/physics/CharacterBody.h"
 
-#include <cmath>
-#include <string>
-
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
 
+#include <cmath>
+#include <string>
+
 namespace platform {
 namespace {
 
-bool Finite(float v) {
-    return std::isfinite(v);
-}
+bool Finite(float v) { return std::isfinite(v); }
 
 }  // namespace
 
@@ -63,9 +61,7 @@ void CharacterBody::Teleport(const Vec3& position) {
     m_teleportPending = true;
 }
 
-void CharacterBody::OnEnable() {
-    scene().System<PhysicsWorld>().AddBody(*this);
-}
+void CharacterBody::OnEnable() { scene().System<PhysicsWorld>().AddBody(*this); }
 
 void CharacterBody::OnDisable() {
     if (m_record) m_record->world->RemoveBody(m_record);
@@ -73,8 +69,6 @@ void CharacterBody::OnDisable() {
     m_verticalSpeed = 0;
 }
 
-void CharacterBody::OnDestroy() {
-    OnDisable();
-}
+void CharacterBody::OnDestroy() { OnDisable(); }
 
 }  // namespace platform

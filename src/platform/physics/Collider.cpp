@@ -15,17 +15,13 @@ Collider::~Collider() {
         if (auto* world = scene().FindSystem<PhysicsWorld>()) world->RemoveVolume(*this);
 }
 
-void Collider::OnEnable() {
-    scene().System<PhysicsWorld>().AddVolume(*this);
-}
+void Collider::OnEnable() { scene().System<PhysicsWorld>().AddVolume(*this); }
 
 void Collider::OnDisable() {
     if (m_record)
         if (auto* world = scene().FindSystem<PhysicsWorld>()) world->RemoveVolume(*this);
 }
 
-void Collider::OnDestroy() {
-    OnDisable();
-}
+void Collider::OnDestroy() { OnDisable(); }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #pragma once
-#include <cstdint>
-
 #include "platform/core/Component.h"
 #include "platform/physics/Obb.h"
+
+#include <cstdint>
 
 namespace platform {
 

@@ -1,13 +1,13 @@
 #include "platform/physics/Physics.h"
 
-#include <array>
-#include <cmath>
-#include <string>
-
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/PhysicsWorld.h"
+
+#include <array>
+#include <cmath>
+#include <string>
 
 namespace platform {
 namespace {
@@ -20,9 +20,7 @@ std::array<uint32_t, Layers::kCount> g_masks = [] {
 }();
 uint64_t g_matrixVersion = 1;
 
-bool InRange(int layer) {
-    return layer >= 0 && layer < Layers::kCount;
-}
+bool InRange(int layer) { return layer >= 0 && layer < Layers::kCount; }
 
 bool QueryIsValid(const char* what, const Vec3& origin, const Vec3& direction, float maxDistance) {
     std::string problem;
@@ -74,9 +72,7 @@ uint32_t Physics::CollisionMaskOf(int layer) {
     return InRange(layer) ? g_masks[static_cast<size_t>(layer)] : 0;
 }
 
-uint64_t Physics::LayerMatrixVersion() {
-    return g_matrixVersion;
-}
+uint64_t Physics::LayerMatrixVersion() { return g_matrixVersion; }
 
 uint32_t Physics::LayerMaskOf(std::initializer_list<std::string_view> layerNames) {
     uint32_t mask = 0;

@@ -151,13 +151,9 @@ void PhysicsWorld::FixedStep(float dt) {
     if (w.FindReports()) w.Deliver(m_scene);
 }
 
-size_t PhysicsWorld::VolumeCount() const {
-    return m_impl->volumes.size();
-}
+size_t PhysicsWorld::VolumeCount() const { return m_impl->volumes.size(); }
 
-size_t PhysicsWorld::BodyCount() const {
-    return m_impl->bodies.size();
-}
+size_t PhysicsWorld::BodyCount() const { return m_impl->bodies.size(); }
 
 size_t PhysicsWorld::SleepingBodyCount() const {
     size_t n = 0;
@@ -166,9 +162,7 @@ size_t PhysicsWorld::SleepingBodyCount() const {
     return n;
 }
 
-size_t PhysicsWorld::OverlapCount() const {
-    return m_impl->pairs.size();
-}
+size_t PhysicsWorld::OverlapCount() const { return m_impl->pairs.size(); }
 
 std::vector<PhysicsWorld::Shape> PhysicsWorld::Shapes() const {
     std::vector<Shape> out;
@@ -237,8 +231,6 @@ void PhysicsWorld::RemoveBody(detail::BodyRecord*& record) {
     m_impl->MarkSubtree(o);
 }
 
-void PhysicsWorld::ApplyBodySettings(detail::BodyRecord& record) {
-    m_impl->ApplySettings(record);
-}
+void PhysicsWorld::ApplyBodySettings(detail::BodyRecord& record) { m_impl->ApplySettings(record); }
 
 }  // namespace platform

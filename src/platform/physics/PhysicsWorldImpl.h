@@ -19,18 +19,14 @@
 namespace platform {
 namespace detail {
 
-inline bool Meets(int a, int b) {
-    return (Physics::CollisionMaskOf(a) >> b) & 1u;
-}
+inline bool Meets(int a, int b) { return (Physics::CollisionMaskOf(a) >> b) & 1u; }
 
 inline int LayerOf(const GameObject& o) {
     // Out-of-range layers are reported by the world when it reads them; they act as layer 0.
     return o.layer >= 0 && o.layer < 32 ? o.layer : 0;
 }
 
-inline bool Finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 inline bool VolumesMayPair(const VolumeRecord& a, const VolumeRecord& b) {
     if (a.object == b.object) return false;

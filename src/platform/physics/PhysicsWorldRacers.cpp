@@ -291,7 +291,8 @@ bool PhysicsWorld::Impl::Sweep(BodyRecord& b, uint32_t mask, const btVector3& fr
         detail::SweepHit hit;
         bool upright = UprightShape(shape, pose, box);
         if (upright) {
-            if (detail::SweepUpright(capsule, start, end, box, hit)) keep(hit.fraction, hit.normal, hit.point);
+            if (detail::SweepUpright(capsule, start, end, box, hit))
+                keep(hit.fraction, hit.normal, hit.point);
             continue;
         }
         if (shape->isCompound()) {
@@ -312,7 +313,8 @@ bool PhysicsWorld::Impl::Sweep(BodyRecord& b, uint32_t mask, const btVector3& fr
         if (!general) general.emplace(from, to, b.bt.get(), mask, mn0, mx0);
         general->m_closestHitFraction = closest;
         btCollisionWorld::objectQuerySingle(b.sweepShape.get(), a, z, obj, shape, pose, *general, 0);
-        keep(general->m_closestHitFraction, FromBt(general->m_hitNormalWorld), FromBt(general->m_hitPointWorld));
+        keep(general->m_closestHitFraction, FromBt(general->m_hitNormalWorld),
+             FromBt(general->m_hitPointWorld));
     }
     if (!any) return false;
     distance = closest * length;

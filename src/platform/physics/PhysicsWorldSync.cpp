@@ -26,9 +26,7 @@ struct WakeCallback : btBroadphaseAabbCallback {
     }
 };
 
-btTransform PoseOf(const Transform& t) {
-    return btTransform(ToBt(t.rotation()), ToBt(t.position()));
-}
+btTransform PoseOf(const Transform& t) { return btTransform(ToBt(t.rotation()), ToBt(t.position())); }
 
 }  // namespace
 

@@ -59,8 +59,8 @@ inline bool PhysicsWorld::Impl::Overlapping(btBroadphasePair& pair, const Volume
     bool overlapping = BoundsOverlap(a, b) && ObbOverlap(a.obb, b.obb);
     began = overlapping && !was;
     ended = !overlapping && was;
-    // Bullet's pair has a spare pointer-sized field: it carries the revision and the last answer, not an address.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    // Bullet's pair has a spare pointer-sized field: it carries the revision and the last answer, not an
+    // address. NOLINTNEXTLINE(performance-no-int-to-ptr)
     pair.m_internalInfo1 = reinterpret_cast<void*>((static_cast<uintptr_t>(revision) << 1) | overlapping);
     return overlapping;
 }

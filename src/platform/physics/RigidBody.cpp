@@ -1,12 +1,12 @@
 #include "platform/physics/RigidBody.h"
 
-#include <cmath>
-#include <string>
-
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
+
+#include <cmath>
+#include <string>
 
 namespace platform {
 
@@ -81,9 +81,7 @@ void RigidBody::WakeUp() {
     if (m_record && m_record->bt) m_record->bt->activate(true);
 }
 
-void RigidBody::OnEnable() {
-    scene().System<PhysicsWorld>().AddBody(*this);
-}
+void RigidBody::OnEnable() { scene().System<PhysicsWorld>().AddBody(*this); }
 
 void RigidBody::OnDisable() {
     if (!m_record) return;
@@ -93,8 +91,6 @@ void RigidBody::OnDisable() {
     m_record->world->RemoveBody(m_record);
 }
 
-void RigidBody::OnDestroy() {
-    OnDisable();
-}
+void RigidBody::OnDestroy() { OnDisable(); }
 
 }  // namespace platform

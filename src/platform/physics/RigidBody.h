@@ -1,8 +1,8 @@
 #pragma once
-#include <cstdint>
-
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+
+#include <cstdint>
 
 namespace platform {
 
@@ -34,9 +34,7 @@ constexpr Constraints operator~(Constraints a) {
     return static_cast<Constraints>(~static_cast<uint32_t>(a) &
                                     static_cast<uint32_t>(Constraints::FreezeAll));
 }
-constexpr bool HasAny(Constraints set, Constraints bits) {
-    return (set & bits) != Constraints::None;
-}
+constexpr bool HasAny(Constraints set, Constraints bits) { return (set & bits) != Constraints::None; }
 
 struct RigidBodyDef {
     float mass = 1;  // kilograms, above zero

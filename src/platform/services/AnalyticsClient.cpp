@@ -29,9 +29,7 @@ AnalyticsClient& AnalyticsClient::Instance() {
     return client;
 }
 
-void AnalyticsClient::ResetInstance() {
-    Instance() = AnalyticsClient();
-}
+void AnalyticsClient::ResetInstance() { Instance() = AnalyticsClient(); }
 
 void AnalyticsClient::ReportEvent(std::string_view name, const AnalyticsParams& params) {
     if (m_discarding) {

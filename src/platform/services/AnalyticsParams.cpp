@@ -29,8 +29,6 @@ const AnalyticsValue* AnalyticsParams::Find(std::string_view name) const {
     return found == m_entries.end() ? nullptr : &found->second;
 }
 
-bool AnalyticsParams::Remove(std::string_view name) {
-    return std::erase_if(m_entries, Named(name)) > 0;
-}
+bool AnalyticsParams::Remove(std::string_view name) { return std::erase_if(m_entries, Named(name)) > 0; }
 
 }  // namespace platform

@@ -34,12 +34,18 @@ void OverridePlatform(std::optional<RuntimePlatform> platform) { g_override = pl
 
 std::string_view RuntimePlatformName(RuntimePlatform platform) {
     switch (platform) {
-    case RuntimePlatform::Linux: return "Linux";
-    case RuntimePlatform::Windows: return "Windows";
-    case RuntimePlatform::MacOS: return "MacOS";
-    case RuntimePlatform::Android: return "Android";
-    case RuntimePlatform::IPhone: return "IPhone";
-    case RuntimePlatform::WebGL: return "WebGL";
+        case RuntimePlatform::Linux:
+            return "Linux";
+        case RuntimePlatform::Windows:
+            return "Windows";
+        case RuntimePlatform::MacOS:
+            return "MacOS";
+        case RuntimePlatform::Android:
+            return "Android";
+        case RuntimePlatform::IPhone:
+            return "IPhone";
+        case RuntimePlatform::WebGL:
+            return "WebGL";
     }
     return "Unknown";
 }

@@ -25,17 +25,11 @@ namespace {
 constexpr int kBusyTimeoutMs = 250;
 constexpr int kOpenBusyTimeoutMs = 2000;
 
-void Report(const std::string& message) {
-    std::fprintf(stderr, "stackwood: %s\n", message.c_str());
-}
+void Report(const std::string& message) { std::fprintf(stderr, "stackwood: %s\n", message.c_str()); }
 
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-std::string ErrorText(sqlite3* db) {
-    return db ? sqlite3_errmsg(db) : "out of memory";
-}
+std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
 fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
     return fs::path(path.string() + std::string(suffix));
@@ -242,9 +236,7 @@ bool MoveAside(const fs::path& path, fs::path& aside, std::string& problem) {
     return true;
 }
 
-std::string ErrnoText(int error) {
-    return std::strerror(error);
-}
+std::string ErrnoText(int error) { return std::strerror(error); }
 
 // What around the file keeps it from being opened for writing, with how to fix it; empty when nothing is
 // found.
@@ -478,13 +470,9 @@ bool Store::HasKey(std::string_view key) const {
     return Read(key).has_value();
 }
 
-void Store::SetInt(std::string_view key, int value) {
-    Write(key, value);
-}
+void Store::SetInt(std::string_view key, int value) { Write(key, value); }
 
-void Store::DeleteKey(std::string_view key) {
-    Write(key, std::nullopt);
-}
+void Store::DeleteKey(std::string_view key) { Write(key, std::nullopt); }
 
 std::optional<std::int64_t> Store::Read(std::string_view key) const {
     sqlite3_stmt* statement = nullptr;

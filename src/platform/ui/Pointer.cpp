@@ -121,8 +121,6 @@ float Pointer::CanvasScale() const {
     return front ? front->ScaleFactor(m_screen.x, m_screen.y) : 1.0f;
 }
 
-Joystick& Pointer::Stick() const {
-    return joystick ? *joystick : Joystick::Current();
-}
+Joystick& Pointer::Stick() const { return joystick ? *joystick : Joystick::Current(); }
 
 }  // namespace platform

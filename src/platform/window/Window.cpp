@@ -91,7 +91,9 @@ WindowInput Window::Poll() {
     SDL_GetWindowSize(m_window, &winW, &winH);
     const float sx = winW > 0 ? static_cast<float>(width()) / static_cast<float>(winW) : 1;
     const float sy = winH > 0 ? static_cast<float>(height()) / static_cast<float>(winH) : 1;
-    auto fromWindow = [&](int x, int y) { return Vec2(static_cast<float>(x) * sx, static_cast<float>(height()) - static_cast<float>(y) * sy); };
+    auto fromWindow = [&](int x, int y) {
+        return Vec2(static_cast<float>(x) * sx, static_cast<float>(height()) - static_cast<float>(y) * sy);
+    };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -129,7 +131,8 @@ WindowInput Window::Poll() {
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
                 // Touch positions are fractions of the window; the first finger down holds the pointer.
-                Vec2 p(e.tfinger.x * static_cast<float>(width()), (1 - e.tfinger.y) * static_cast<float>(height()));
+                Vec2 p(e.tfinger.x * static_cast<float>(width()),
+                       (1 - e.tfinger.y) * static_cast<float>(height()));
                 auto id = static_cast<int64_t>(e.tfinger.fingerId);
                 if (e.type == SDL_FINGERDOWN && m_finger < 0 && !m_mouseDown) {
                     m_finger = id;
@@ -172,8 +175,9 @@ Vec2 Window::HeldStick() const {
     if (k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN]) s.y -= 1;
     if (s != Vec2(0)) return glm::normalize(s);
     if (m_gamepad) {
-        Vec2 g(static_cast<float>(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTX)) / 32767.0f,
-               -static_cast<float>(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTY)) / 32767.0f);
+        Vec2 g(
+            static_cast<float>(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTX)) / 32767.0f,
+            -static_cast<float>(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTY)) / 32767.0f);
         float len = glm::length(g);
         if (len < kStickDeadZone) return Vec2(0);
         return g * (std::min(len, 1.0f) - kStickDeadZone) / ((1 - kStickDeadZone) * len);
@@ -181,9 +185,7 @@ Vec2 Window::HeldStick() const {
     return s;
 }
 
-void Window::Swap() {
-    SDL_GL_SwapWindow(m_window);
-}
+void Window::Swap() { SDL_GL_SwapWindow(m_window); }
 
 std::vector<uint8_t> Window::ReadPixels() const {
     const int w = width(), h = height();

@@ -1,5 +1,4 @@
 #include "platform/audio/AudioSource.h"
-
 #include "platform/audio/RecordingAudio.h"
 #include "platform/audio/Synthesiser.h"
 #include "platform/core/Scene.h"
@@ -80,8 +79,8 @@ TEST_F(AudioSourceTest, VolumesMultiplyAndStayWithinZeroToOne) {
         float heard;
     };
     const Case cases[] = {
-        {1, 1, 1},     {0.5f, 0.5f, 0.25f}, {1, 3, 1}, {0.8f, 0, 0},
-        {1, -1, 0},    {1, std::numeric_limits<float>::quiet_NaN(), 0},
+        {1, 1, 1},    {0.5f, 0.5f, 0.25f}, {1, 3, 1},
+        {0.8f, 0, 0}, {1, -1, 0},          {1, std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) {
         recorder.Clear();

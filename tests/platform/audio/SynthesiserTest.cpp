@@ -97,8 +97,13 @@ TEST(SynthesiserTest, EveryWaveformStaysWithinTheVolume) {
         EXPECT_LE(Peak(clip), recipe.volume + 1e-6f);
         EXPECT_GT(Peak(clip), 0.3f);
     }
-    ClipRecipe square{.name = "sq", .waveform = Waveform::Square, .frequency = 100, .duration = 0.1f,
-                      .attack = 0, .release = 0, .volume = 0.5f};
+    ClipRecipe square{.name = "sq",
+                      .waveform = Waveform::Square,
+                      .frequency = 100,
+                      .duration = 0.1f,
+                      .attack = 0,
+                      .release = 0,
+                      .volume = 0.5f};
     platform::AudioClip clip = Synthesise(square, 10000);
     EXPECT_TRUE(std::all_of(clip.Samples().begin(), clip.Samples().end(),
                             [](float s) { return std::fabs(s) == 0.5f; }));

@@ -23,9 +23,7 @@ int64_t UlpDistance(float a, float b) {
     return std::llabs(key(a) - key(b));
 }
 
-uint32_t Bits(float f) {
-    return std::bit_cast<uint32_t>(f);
-}
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 // Every 997th positive float bit pattern: all binades, both reductions.
 template <class Check>

@@ -1,5 +1,4 @@
 #include "platform/haptics/Haptics.h"
-
 #include "platform/haptics/HapticsRecorder.h"
 
 #include <gtest/gtest.h>

@@ -61,8 +61,8 @@ TEST(JoystickTest, SnappingReadsEachAxisAsMinusOneZeroOrOne) {
         float snapped;
     };
     const Case cases[] = {
-        {0.0f, 0.0f},   {0.05f, 0.0f}, {-0.099f, 0.0f}, {Joystick::SnapDeadZone, 1.0f},
-        {0.2f, 1.0f},   {-0.2f, -1.0f}, {0.999f, 1.0f},  {-1.0f, -1.0f},
+        {0.0f, 0.0f}, {0.05f, 0.0f},  {-0.099f, 0.0f}, {Joystick::SnapDeadZone, 1.0f},
+        {0.2f, 1.0f}, {-0.2f, -1.0f}, {0.999f, 1.0f},  {-1.0f, -1.0f},
     };
     for (const Case& c : cases) {
         Joystick stick;

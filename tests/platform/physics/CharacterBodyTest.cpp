@@ -1,4 +1,5 @@
 #include "PhysicsFixture.h"
+
 #include "platform/core/Layers.h"
 #include "platform/core/Time.h"
 
@@ -63,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Ledges, LedgeTest,
                                          LedgeCase{"AtStepHeight", 0.25f, true},
                                          LedgeCase{"JustTooHigh", 0.3f, false},
                                          LedgeCase{"KneeHigh", 0.4f, false}, LedgeCase{"Wall", 1.0f, false}),
-                         [](const testing::TestParamInfo<LedgeCase>& testInfo) { return testInfo.param.name; });
+                         [](const testing::TestParamInfo<LedgeCase>& testInfo) {
+                             return testInfo.param.name;
+                         });
 
 TEST_F(CharacterBodyTest, ClimbsAStairOfBuiltSteps) {
     for (int i = 0; i < 5; ++i)

@@ -1,6 +1,6 @@
-#include <glm/gtc/quaternion.hpp>
-
 #include "PhysicsFixture.h"
+
+#include <glm/gtc/quaternion.hpp>
 
 namespace physics_test {
 namespace {

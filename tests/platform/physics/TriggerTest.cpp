@@ -400,11 +400,13 @@ TEST_F(TriggerTest, ReportsFollowAnExactTestOfEveryPairThroughAWanderingCrowd) {
     Physics::IgnoreLayerCollision(0, 5, true);
     std::vector<GameObject*> movers, all;  // the statics keep layer 0
     for (int i = 0; i < 12; ++i)
-        all.push_back(&Volume("s" + std::to_string(i), {static_cast<float>(i % 4) * 2.5f, 0, static_cast<float>(i / 4) * 2.5f},
+        all.push_back(&Volume("s" + std::to_string(i),
+                              {static_cast<float>(i % 4) * 2.5f, 0, static_cast<float>(i / 4) * 2.5f},
                               {1.5f, 1, 1.0f + 0.2f * static_cast<float>(i % 3)}));
     for (int i = 0; i < 16; ++i) {
-        GameObject& m = Mover("m" + std::to_string(i), {static_cast<float>(i % 4) * 2.0f, 0, static_cast<float>(i / 4) * 2.0f},
-                              {0.8f, 1, 0.6f});
+        GameObject& m =
+            Mover("m" + std::to_string(i),
+                  {static_cast<float>(i % 4) * 2.0f, 0, static_cast<float>(i / 4) * 2.0f}, {0.8f, 1, 0.6f});
         movers.push_back(&m);
         all.push_back(&m);
     }

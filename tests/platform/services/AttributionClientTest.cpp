@@ -1,5 +1,4 @@
 #include "platform/services/AttributionClient.h"
-
 #include "platform/services/BuildSettings.h"
 
 #include <gtest/gtest.h>

@@ -33,9 +33,9 @@ TEST_F(RuntimePlatformTest, EveryPlatformHasItsOwnName) {
         const char* name;
     };
     const Case cases[] = {
-        {RuntimePlatform::Linux, "Linux"},     {RuntimePlatform::Windows, "Windows"},
-        {RuntimePlatform::MacOS, "MacOS"},     {RuntimePlatform::Android, "Android"},
-        {RuntimePlatform::IPhone, "IPhone"},   {RuntimePlatform::WebGL, "WebGL"},
+        {RuntimePlatform::Linux, "Linux"},   {RuntimePlatform::Windows, "Windows"},
+        {RuntimePlatform::MacOS, "MacOS"},   {RuntimePlatform::Android, "Android"},
+        {RuntimePlatform::IPhone, "IPhone"}, {RuntimePlatform::WebGL, "WebGL"},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::RuntimePlatformName(c.platform), c.name);
 }

@@ -264,9 +264,7 @@ struct Damage {
     std::function<std::string(std::string healthy)> bytes;
 };
 
-void PrintTo(const Damage& damage, std::ostream* out) {
-    *out << damage.name;
-}
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
 class DamagedFileTest : public StoreTest, public testing::WithParamInterface<Damage> {};
 

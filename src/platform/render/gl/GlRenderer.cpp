@@ -304,13 +304,9 @@ unsigned Link(const char* vertex, const char* fragment, std::string& error) {
     return p;
 }
 
-uint64_t KeyOf(const GameObject& o) {
-    return (uint64_t(o.SlotIndex()) << 32) | o.Generation();
-}
+uint64_t KeyOf(const GameObject& o) { return (uint64_t(o.SlotIndex()) << 32) | o.Generation(); }
 
-Vec3 Rgb(const Color& c) {
-    return {c.r, c.g, c.b};
-}
+Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 GlRenderer::Instance MakeInstance(const glm::mat4& m, const Color& c) {
     GlRenderer::Instance i;
@@ -566,9 +562,9 @@ void GlRenderer::BindInstances(const Mesh& mesh, size_t first) {
     glBindVertexArray(mesh.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
     for (int i = 0; i < 5; ++i)
-        glVertexAttribPointer(
-            1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-            reinterpret_cast<void*>(static_cast<uintptr_t>(first * sizeof(Instance) + static_cast<size_t>(i) * 16)));
+        glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(first * sizeof(Instance) +
+                                                                             static_cast<size_t>(i) * 16)));
 }
 
 void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough) {
@@ -658,7 +654,9 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             std::min(240, p->burstCount + static_cast<int>(std::max(0.0f, p->emissionRate) * emitting));
         uint32_t seed = o.SlotIndex() * 7919u + static_cast<uint32_t>(p->playCount()) * 104729u;
         for (int i = 0; i < count; ++i) {
-            float born = i < p->burstCount ? 0 : static_cast<float>(i - p->burstCount) / std::max(p->emissionRate, 0.001f);
+            float born = i < p->burstCount
+                             ? 0
+                             : static_cast<float>(i - p->burstCount) / std::max(p->emissionRate, 0.001f);
             float age = t - born;
             if (age < 0 || age > life) continue;
             uint32_t h = seed + static_cast<uint32_t>(i) * 3u;
@@ -714,7 +712,9 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         view[3][0] = -glm::dot(r, cp.position);
         view[3][1] = -glm::dot(u, cp.position);
         view[3][2] = glm::dot(f, cp.position);
-        viewProj = camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1))) * view;
+        viewProj =
+            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1))) *
+            view;
         eye = cp.position;
 
         glEnable(GL_DEPTH_TEST);
@@ -766,7 +766,8 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             const GameObject& o = w->gameObject();
             Pose pose = PoseOf(&o, KeyOf(o), alpha);
             float lineH = w->size * pose.scale.y;
-            float lineW = lineH * static_cast<float>(entry.width) / static_cast<float>(std::max(entry.height, 1));
+            float lineW =
+                lineH * static_cast<float>(entry.width) / static_cast<float>(std::max(entry.height, 1));
             Vec3 right = pose.rotation * math::Right() * lineW, up = pose.rotation * math::Up() * lineH;
             Vec3 origin = pose.position - right * 0.5f - up * 0.5f;
             int col = static_cast<int>(w->alignment) % 3;
@@ -884,7 +885,7 @@ void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
                     {"cart", 9},    {"sound_on", 10}, {"sound_off", 11}, {"axe", 12}};
                 float kind = 0;
                 if (shape == "question_mark")
-                    glyph = "?";
+                    glyph.assign(1, '?');  // not = "?": GCC 12 warns of a false overlap in that assignment
                 else if (auto k = kShapes.find(shape); k != kShapes.end())
                     kind = k->second;
                 if (glyph.empty()) {
@@ -892,7 +893,8 @@ void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
                     ui.Quad(r, img->color, kind, radius, fill, method);
                 } else if (const TextAtlas::Entry* e = m_text->Get(glyph)) {
                     TextAtlas::Entry entry = *e;
-                    float gh = r.height, gw = gh * static_cast<float>(entry.width) / static_cast<float>(std::max(entry.height, 1));
+                    float gh = r.height, gw = gh * static_cast<float>(entry.width) /
+                                              static_cast<float>(std::max(entry.height, 1));
                     if (gw > r.width) gh *= r.width / gw, gw = r.width;
                     PixelRect g{r.x + (r.width - gw) / 2, r.y + (r.height - gh) / 2, gw, gh};
                     if (shadow)
@@ -923,7 +925,8 @@ void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
                     const TextAtlas::Entry* e = m_text->Get(lines[li]);
                     if (!e) continue;
                     TextAtlas::Entry entry = *e;
-                    float gh = lineH, gw = gh * static_cast<float>(entry.width) / static_cast<float>(std::max(entry.height, 1));
+                    float gh = lineH, gw = gh * static_cast<float>(entry.width) /
+                                           static_cast<float>(std::max(entry.height, 1));
                     float x = col == 0 ? r.x : col == 1 ? r.x + (r.width - gw) / 2 : r.x + r.width - gw;
                     PixelRect g{x, top - lineH * static_cast<float>(li + 1), gw, gh};
                     if (shadow)
@@ -973,12 +976,15 @@ void GlRenderer::DrawReferenceCubes(int count, int width, int height) {
     int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     for (int i = 0; i < count; ++i) {
         // NOLINTNEXTLINE(bugprone-integer-division): i / side is the row of the grid
-        Vec3 at(static_cast<float>(i % side) - static_cast<float>(side) / 2.0f, 0, static_cast<float>(i / side) * 1.0f);
+        Vec3 at(static_cast<float>(i % side) - static_cast<float>(side) / 2.0f, 0,
+                static_cast<float>(i / side) * 1.0f);
         glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), at * 1.6f), Vec3(1));
         cubes.push_back(MakeInstance(m, Color{0.9f, 0.5f, 0.2f, 1}));
     }
-    glm::mat4 view = glm::lookAt(Vec3(0, static_cast<float>(side) * 0.9f, -static_cast<float>(side) * 0.4f), Vec3(0, 0, static_cast<float>(side) * 0.7f), Vec3(0, 1, 0));
-    glm::mat4 proj = glm::perspective(glm::radians(60.0f), static_cast<float>(width) / static_cast<float>(height), 0.3f, 1000.0f);
+    glm::mat4 view = glm::lookAt(Vec3(0, static_cast<float>(side) * 0.9f, -static_cast<float>(side) * 0.4f),
+                                 Vec3(0, 0, static_cast<float>(side) * 0.7f), Vec3(0, 1, 0));
+    glm::mat4 proj = glm::perspective(glm::radians(60.0f),
+                                      static_cast<float>(width) / static_cast<float>(height), 0.3f, 1000.0f);
     glm::mat4 vp = proj * view;
     glUseProgram(m_meshProgram);
     glUniformMatrix4fv(glGetUniformLocation(m_meshProgram, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));

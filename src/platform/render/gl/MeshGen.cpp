@@ -14,9 +14,7 @@ uint32_t Add(MeshData& m, Vec3 p) {
     return static_cast<uint32_t>(m.positions.size() - 1);
 }
 
-void Tri(std::vector<uint32_t>& out, uint32_t a, uint32_t b, uint32_t c) {
-    out.insert(out.end(), {a, b, c});
-}
+void Tri(std::vector<uint32_t>& out, uint32_t a, uint32_t b, uint32_t c) { out.insert(out.end(), {a, b, c}); }
 
 Vec3 Ring(float angle, float radius, float y) {
     return {std::cos(angle) * radius, y, std::sin(angle) * radius};

@@ -139,7 +139,8 @@ const TextAtlas::Entry* TextAtlas::Get(const std::string& text) {
         int dy = (height - p->h) / 2;
         for (int row = 0; row < p->h; ++row)
             for (int col = 0; col < p->w && x + col < width; ++col) {
-                const uint8_t* src = static_cast<const uint8_t*>(p->pixels) + static_cast<ptrdiff_t>(row) * p->pitch + static_cast<ptrdiff_t>(col) * 4;
+                const uint8_t* src = static_cast<const uint8_t*>(p->pixels) +
+                                     static_cast<ptrdiff_t>(row) * p->pitch + static_cast<ptrdiff_t>(col) * 4;
                 std::copy(src, src + 4, &pixels[(static_cast<size_t>(row + dy) * width + x + col) * 4]);
             }
         SDL_UnlockSurface(p);
