@@ -1,4 +1,5 @@
 #include "app/Race.h"
+#include "common/GameBinary.h"
 #include "common/ProcessStateGuard.h"
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
@@ -25,24 +26,6 @@ namespace {
 constexpr const char* kWithoutFma = "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA";
 constexpr const char* kDefault = "-u GLIBC_TUNABLES";
 
-struct Output {
-    int code = -1;
-    std::string out;
-};
-
-Output RunGame(const char* env, const std::string& args) {
-    const std::string cmd = std::string("env ") + env + " '" + STACKWOOD_GAME_BINARY + "' " + args;
-    Output o;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
-        const int status = ::pclose(p);
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return o;
-}
-
 struct ScratchDir {
     fs::path path = fs::temp_directory_path() / ("stackwood-cpu-" + std::to_string(::getpid()));
     ScratchDir() {
@@ -59,8 +42,8 @@ TEST(CpuVariants, RacesAreByteIdenticalWithAndWithoutTheFmaCodeOfTheCLibrary) {
     // Two- and three-floor courses, three to five AI racers, the autopilot turning the whole way.
     const std::string args =
         "--headless --autoplay --json --levels 1-12 --jobs 1 --data-dir '" + dir.path.string() + "'";
-    const Output plain = RunGame(kDefault, args);
-    const Output withoutFma = RunGame(kWithoutFma, args);
+    const GameBinaryRun plain = RunGameBinary(args, kDefault);
+    const GameBinaryRun withoutFma = RunGameBinary(args, kWithoutFma);
     ASSERT_EQ(plain.code, 0) << plain.out;
     ASSERT_EQ(withoutFma.code, 0) << withoutFma.out;
     EXPECT_NE(plain.out.find(R"({"races":12,)"), std::string::npos) << plain.out;
@@ -73,12 +56,12 @@ TEST(CpuVariants, AReplayRecordedOnOneVariantPlaysTheSameOnTheOther) {
     ScratchDir dir;
     const std::string data = " --data-dir '" + dir.path.string() + "'";
     const std::string recording = (dir.path / "race.rec").string();
-    const Output recorded =
-        RunGame(kDefault, "--headless --autoplay --json --level 7 --record '" + recording + "'" + data);
+    const GameBinaryRun recorded =
+        RunGameBinary("--headless --autoplay --json --level 7 --record '" + recording + "'" + data, kDefault);
     ASSERT_EQ(recorded.code, 0) << recorded.out;
     const std::string replay = "--headless --json --replay '" + recording + "'" + data;
-    const Output plain = RunGame(kDefault, replay);
-    const Output withoutFma = RunGame(kWithoutFma, replay);
+    const GameBinaryRun plain = RunGameBinary(replay, kDefault);
+    const GameBinaryRun withoutFma = RunGameBinary(replay, kWithoutFma);
     ASSERT_EQ(plain.code, 0) << plain.out;
     ASSERT_FALSE(plain.out.empty());
     EXPECT_TRUE(plain.out == withoutFma.out) << "with the C library's FMA code:\n"

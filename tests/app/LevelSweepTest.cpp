@@ -1,5 +1,6 @@
 #include "app/LevelSweep.h"
 #include "app/Options.h"
+#include "common/GameBinary.h"
 #include "content/ContentError.h"
 
 #include <climits>
@@ -109,23 +110,6 @@ TEST(LevelSweep, AFailingRaceEndsTheRunWithItsLevelAndMessage) {
     }
 }
 
-namespace {
-
-Output RunGame(const std::string& args) {
-    const std::string cmd = std::string("'") + STACKWOOD_GAME_BINARY + "' " + args;
-    Output o;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
-        const int status = ::pclose(p);
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return o;
-}
-
-}  // namespace
-
 TEST(LevelSweep, TheGameSweptByFourWorkersPrintsWhatOneProcessPrints) {
     const auto data =
         std::filesystem::temp_directory_path() / ("stackwood-sweep-" + std::to_string(::getpid()));
@@ -139,8 +123,8 @@ TEST(LevelSweep, TheGameSweptByFourWorkersPrintsWhatOneProcessPrints) {
         SCOPED_TRACE(*c.mode ? c.mode : "text");
         const std::string args = std::string("--headless --autoplay ") + c.mode + " --levels " + c.levels +
                                  " --data-dir '" + data.string() + "' --jobs ";
-        const Output one = RunGame(args + "1");
-        const Output four = RunGame(args + "4");
+        const GameBinaryRun one = RunGameBinary(args + "1");
+        const GameBinaryRun four = RunGameBinary(args + "4");
         EXPECT_EQ(one.code, app::kExitOk);
         EXPECT_EQ(four.code, app::kExitOk);
         EXPECT_NE(one.out.find(c.summary), std::string::npos) << one.out;
