@@ -975,9 +975,8 @@ void GlRenderer::DrawReferenceCubes(int count, int width, int height) {
     std::vector<Instance> cubes;
     int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     for (int i = 0; i < count; ++i) {
-        // NOLINTNEXTLINE(bugprone-integer-division): i / side is the row of the grid
-        Vec3 at(static_cast<float>(i % side) - static_cast<float>(side) / 2.0f, 0,
-                static_cast<float>(i / side) * 1.0f);
+        const int row = i / side;
+        Vec3 at(static_cast<float>(i % side) - static_cast<float>(side) / 2.0f, 0, static_cast<float>(row));
         glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), at * 1.6f), Vec3(1));
         cubes.push_back(MakeInstance(m, Color{0.9f, 0.5f, 0.2f, 1}));
     }
