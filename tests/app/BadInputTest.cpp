@@ -1,5 +1,6 @@
 // Bad input of every kind given to the game binary: each case ends with its exit code and a message that says
 // what is wrong and where, never with a crash, a hang or progress lost without a word.
+#include "common/GameBinary.h"
 #include "content/ContentTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,14 +69,10 @@ protected:
         for (const std::string& a : args) cmd += " " + Quoted(a);
         const fs::path errFile = root / "stderr.txt";
         cmd += " 2>" + Quoted(errFile.string());
+        const CommandRun run = RunCommand(cmd);
         GameRun r;
-        if (FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-            int status = ::pclose(p);
-            r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
+        r.out = run.out;
+        r.exitCode = run.code;
         r.err = ReadText(errFile);
         return r;
     }

@@ -1,3 +1,5 @@
+#include "common/GameBinary.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,15 +19,9 @@ std::string RunBalance(const std::string& args, int& code) {
     const fs::path script = fs::path(STACKWOOD_CONTENT_DIR).parent_path() / "scripts" / "balance";
     const std::string cmd =
         "BUILD_DIR='" + game.parent_path().string() + "' '" + script.string() + "' " + args + " 2>&1";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    const CommandRun run = RunCommand(cmd);
+    code = run.code;
+    return run.out;
 }
 
 }  // namespace

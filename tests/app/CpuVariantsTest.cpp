@@ -42,8 +42,8 @@ TEST(CpuVariants, RacesAreByteIdenticalWithAndWithoutTheFmaCodeOfTheCLibrary) {
     // Two- and three-floor courses, three to five AI racers, the autopilot turning the whole way.
     const std::string args =
         "--headless --autoplay --json --levels 1-12 --jobs 1 --data-dir '" + dir.path.string() + "'";
-    const GameBinaryRun plain = RunGameBinary(args, kDefault);
-    const GameBinaryRun withoutFma = RunGameBinary(args, kWithoutFma);
+    const GameBinaryRun plain = RunGameProcess(args, kDefault);
+    const GameBinaryRun withoutFma = RunGameProcess(args, kWithoutFma);
     ASSERT_EQ(plain.code, 0) << plain.out;
     ASSERT_EQ(withoutFma.code, 0) << withoutFma.out;
     EXPECT_NE(plain.out.find(R"({"races":12,)"), std::string::npos) << plain.out;
@@ -56,12 +56,12 @@ TEST(CpuVariants, AReplayRecordedOnOneVariantPlaysTheSameOnTheOther) {
     ScratchDir dir;
     const std::string data = " --data-dir '" + dir.path.string() + "'";
     const std::string recording = (dir.path / "race.rec").string();
-    const GameBinaryRun recorded =
-        RunGameBinary("--headless --autoplay --json --level 7 --record '" + recording + "'" + data, kDefault);
+    const GameBinaryRun recorded = RunGameProcess(
+        "--headless --autoplay --json --level 7 --record '" + recording + "'" + data, kDefault);
     ASSERT_EQ(recorded.code, 0) << recorded.out;
     const std::string replay = "--headless --json --replay '" + recording + "'" + data;
-    const GameBinaryRun plain = RunGameBinary(replay, kDefault);
-    const GameBinaryRun withoutFma = RunGameBinary(replay, kWithoutFma);
+    const GameBinaryRun plain = RunGameProcess(replay, kDefault);
+    const GameBinaryRun withoutFma = RunGameProcess(replay, kWithoutFma);
     ASSERT_EQ(plain.code, 0) << plain.out;
     ASSERT_FALSE(plain.out.empty());
     EXPECT_TRUE(plain.out == withoutFma.out) << "with the C library's FMA code:\n"

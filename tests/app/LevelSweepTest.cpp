@@ -123,8 +123,8 @@ TEST(LevelSweep, TheGameSweptByFourWorkersPrintsWhatOneProcessPrints) {
         SCOPED_TRACE(*c.mode ? c.mode : "text");
         const std::string args = std::string("--headless --autoplay ") + c.mode + " --levels " + c.levels +
                                  " --data-dir '" + data.string() + "' --jobs ";
-        const GameBinaryRun one = RunGameBinary(args + "1");
-        const GameBinaryRun four = RunGameBinary(args + "4");
+        const GameBinaryRun one = RunGameProcess(args + "1");
+        const GameBinaryRun four = RunGameProcess(args + "4");
         EXPECT_EQ(one.code, app::kExitOk);
         EXPECT_EQ(four.code, app::kExitOk);
         EXPECT_NE(one.out.find(c.summary), std::string::npos) << one.out;

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/GameBinary.h"
 #include "common/ProcessStateGuard.h"
 #include "content/GameContent.h"
 
@@ -25,15 +26,8 @@ struct BinaryRun {
 inline BinaryRun RunGameBinary(const std::string& args, bool withErrors = false) {
     const std::string cmd =
         std::string("'") + STACKWOOD_GAME_BINARY + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
-    BinaryRun r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        const int status = pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return r;
+    const CommandRun run = RunCommand(cmd);
+    return {run.code, run.out};
 }
 
 /// A copy of the real content folder in a temporary directory, to break one field at a time.
