@@ -36,7 +36,6 @@ namespace {
 constexpr int kLevel = 50;         // five AI racers on three floors
 constexpr size_t kRacers = 5;      // AI racers of that level
 constexpr int kWarmUpSteps = 250;  // 5 s in: racers spread out, trees falling, logs flying
-constexpr int kTimedSteps = 1000;  // to 25 s in; the autopilot's player reaches the podium at about 27.7 s
 constexpr float kStep = 0.02f;     // frame time equal to the fixed step: one physics step per frame
 
 bool g_broken = false;  // a measured scene was not the race it should be
@@ -86,6 +85,27 @@ struct RaceInProgress {
     }
 };
 
+/// The timed window: from the warm-up to three quarters of the way to the autopilot's finish, found by
+/// running the race once (tuning the levels moves the finish, and a window past it would time a course at
+/// rest).
+int TimedSteps() {
+    static const int steps = [] {
+        auto previous = Store::SetCurrent(Store::OpenInMemory());
+        int ran = 0;
+        {
+            RaceInProgress race;
+            constexpr int kLimit = 30000;  // 10 minutes of game time
+            while (race.Problem().empty() && ran < kLimit) {
+                race.scene.Frame(kStep);
+                ++ran;
+            }
+        }
+        Store::SetCurrent(std::move(previous));
+        return ran * 3 / 4;
+    }();
+    return steps;
+}
+
 bool Check(benchmark::State& state, const RaceInProgress& race, const char* when) {
     std::string problem = race.Problem();
     if (problem.empty()) return true;
@@ -96,6 +116,7 @@ bool Check(benchmark::State& state, const RaceInProgress& race, const char* when
 
 /// One fixed step of a race in full swing.
 void FullRaceStep(benchmark::State& state) {
+    const int timedSteps = TimedSteps();  // before this race is built: its managers are single
     auto previous = Store::SetCurrent(Store::OpenInMemory());
     auto race = std::make_unique<RaceInProgress>();
     if (!Check(state, *race, "after its warm-up")) {
@@ -106,7 +127,7 @@ void FullRaceStep(benchmark::State& state) {
     int steps = 0;
     for (auto _ : state) {
         race->scene.Frame(kStep);
-        if (++steps == kTimedSteps) {  // keep measuring mid-race rather than a finished course
+        if (++steps == timedSteps) {  // keep measuring mid-race rather than a finished course
             state.PauseTiming();
             if (!Check(state, *race, "at the end of its timed steps")) break;
             race.reset();  // the old race goes before the next one is built: its managers are single
@@ -125,7 +146,7 @@ BENCHMARK(FullRaceStep)->Unit(benchmark::kMicrosecond);
 /// The shapes of the race's physics world after each of its timed steps.
 struct RecordedRace {
     std::vector<PhysicsWorld::Shape> start;                   // after the warm-up
-    std::vector<std::vector<PhysicsWorld::Shape>> afterStep;  // kTimedSteps lists
+    std::vector<std::vector<PhysicsWorld::Shape>> afterStep;  // one list per timed step
     bool ok = false;
     std::string problem;
 };
@@ -133,13 +154,14 @@ struct RecordedRace {
 const RecordedRace& Recording() {
     static const RecordedRace recorded = [] {
         RecordedRace r;
+        const int timedSteps = TimedSteps();  // before this race is built: its managers are single
         auto previous = Store::SetCurrent(Store::OpenInMemory());
         {
             RaceInProgress race;
             r.problem = race.Problem();
             PhysicsWorld& world = race.scene.System<PhysicsWorld>();
             r.start = world.Shapes();
-            for (int i = 0; i < kTimedSteps && r.problem.empty(); ++i) {
+            for (int i = 0; i < timedSteps && r.problem.empty(); ++i) {
                 race.scene.Frame(kStep);
                 r.afterStep.push_back(world.Shapes());
             }
