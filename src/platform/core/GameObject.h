@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
+#include "platform/core/Watched.h"
 
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ public:
     std::string name;
     std::string tag = "Untagged";
     /// Per object; setting it never changes the children's.
-    int layer = 0;
+    Watched<int> layer = 0;
 
     Transform& transform() { return m_transform; }
     const Transform& transform() const { return m_transform; }

@@ -7,9 +7,9 @@
 
 namespace platform {
 
-// A write gives this transform and everything below it a new version, so that reading one is O(1). Writes
-// that follow before anyone has read a version again change nothing anyone could tell apart, so they stop
-// where the versions are already newer than the last read.
+// A write gives this transform and everything below it a new version, so that reading one is O(1), and tells
+// their watchers. Writes that follow before anyone has read a version again (or said the changes are seen)
+// change nothing anyone could tell apart, so they stop where the versions are already newer than that.
 void Transform::Touch() {
     DropWorld();
     if (m_version > s_versionRead) return;
@@ -41,6 +41,7 @@ const Transform& Transform::WorkOutWorld() const {
 
 void Transform::PushVersion(uint64_t version) {
     m_version = version;
+    if (m_watcher) m_watcher->TransformChanged(*this);
     for (GameObject* c : m_children)
         if (c->transform().m_version <= s_versionRead) c->transform().PushVersion(version);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Math.h"
+#include "platform/core/TransformWatcher.h"
 
 #include <string_view>
 #include <vector>
@@ -66,6 +67,16 @@ public:
         return m_version;
     }
 
+    /// The one watcher of this transform (null for none); it is told of changes from now on.
+    void SetWatcher(TransformWatcher* watcher) {
+        m_watcher = watcher;
+        ChangesSeen();
+    }
+    TransformWatcher* watcher() const { return m_watcher; }
+    /// Whoever watches has taken note of every change so far: the next change of any transform tells its
+    /// watcher again. Reading a Version() counts as this too.
+    static void ChangesSeen() { s_versionRead = s_versionCounter; }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -87,6 +98,7 @@ private:
     // looked, and so has everything below it.
     static inline uint64_t s_versionRead = 0;
     uint64_t m_version = 0;  // of the newest write to this transform or an ancestor that reached it
+    TransformWatcher* m_watcher = nullptr;
     // World values as position(), rotation() and lossyScale() return them, while m_worldKnown.
     mutable Vec3 m_worldPosition{0};
     mutable Quat m_worldRotation{1, 0, 0, 0};

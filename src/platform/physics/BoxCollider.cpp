@@ -12,7 +12,7 @@ void BoxCollider::Apply(const BoxColliderDef& def) {
 
 Obb BoxCollider::WorldBox() const {
     const Transform& t = transform();
-    return Obb::FromPose(t.TransformPoint(center), t.rotation(), size * t.lossyScale() * 0.5f);
+    return Obb::FromPose(t.TransformPoint(center), t.rotation(), size.get() * t.lossyScale() * 0.5f);
 }
 
 void BoxCollider::LocalBox(Vec3& outSize, Vec3& outCenter) const {

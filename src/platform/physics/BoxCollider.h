@@ -15,8 +15,8 @@ public:
     BoxCollider() = default;
     explicit BoxCollider(const BoxColliderDef& def);
 
-    Vec3 size{1};
-    Vec3 center{0};
+    Watched<Vec3> size = Vec3(1);
+    Watched<Vec3> center = Vec3(0);
 
     void Apply(const BoxColliderDef& def);
     Obb WorldBox() const override;

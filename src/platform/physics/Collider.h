@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Watched.h"
 #include "platform/physics/Obb.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class Collider : public Component {
 public:
     ~Collider() override;
 
-    bool isTrigger = false;
+    Watched<bool> isTrigger = false;
 
     /// The volume in world space as its transform places it now.
     virtual Obb WorldBox() const = 0;

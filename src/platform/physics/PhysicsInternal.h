@@ -2,6 +2,7 @@
 // Records the world keeps per volume and per body. Only the physics sources include this; Bullet types stay
 // inside the physics folder.
 #include "platform/core/GameObject.h"
+#include "platform/core/TransformWatcher.h"
 #include "platform/physics/Obb.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -20,6 +21,7 @@ class RigidBody;
 namespace detail {
 
 struct BodyRecord;
+struct ObjectWatch;
 
 inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
 inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -33,10 +35,12 @@ struct VolumeRecord {
     size_t index = 0;  // position in the world's volume list
 
     BodyRecord* body = nullptr;  // the body it moves with; none for a static volume
-    bool needsResolve = true;    // find the body again and put the solid where it belongs
-    bool refilter = false;       // what decides its pairs changed: sort its pairs again
+    ObjectWatch* watch = nullptr;
+    bool needsResolve = true;  // find the body again and put the solid where it belongs
+    bool refilter = false;     // what decides its pairs changed: sort its pairs again
     bool boundsDirty = true;
-    uint64_t version = 0;  // transform version last seen
+    bool moved = true;    // its transform changed since the world last placed it
+    bool queued = false;  // on the world's list of volumes to look at before the next step
 
     // The shape as last taken from the collider.
     bool trigger = false;
@@ -74,10 +78,12 @@ struct BodyRecord {
     std::unique_ptr<btCapsuleShape> sweepShape;  // racer bodies: the capsule less its skin
     std::unique_ptr<btCollisionObject> probe;    // racer bodies: carries sweepShape for contact tests
     std::vector<VolumeRecord*> volumes;          // volumes moving with it
+    ObjectWatch* watch = nullptr;
     bool inWorld = false;
     bool shapeDirty = true;
     bool readd = false;
-    uint64_t version = 0;
+    bool moved = false;    // rigid bodies: its transform was changed by code since the world placed it
+    uint64_t version = 0;  // racer bodies: the transform version the mover last saw
     int layer = 0;
     btTransform preStep = btTransform::getIdentity();  // pose before the step, for frozen axes
 
@@ -87,6 +93,17 @@ struct BodyRecord {
     float verticalSpeed = 0;
     bool grounded = false;
     uint64_t solidRevision = 0;
+};
+
+// What the world keeps per object with volumes or a body: it watches the object's transform, so that a step
+// looks at what moved rather than at everything.
+struct ObjectWatch final : TransformWatcher {
+    GameObject* object = nullptr;
+    std::vector<VolumeRecord*> volumes;           // on the object itself
+    BodyRecord* body = nullptr;                   // on the object itself
+    std::vector<VolumeRecord*>* queue = nullptr;  // the world's list of volumes to look at
+
+    void TransformChanged(Transform& changed) override;
 };
 
 }  // namespace detail

@@ -40,6 +40,44 @@ PhysicsWorld::Impl::~Impl() {
     }
 }
 
+void ObjectWatch::TransformChanged(Transform&) {
+    for (VolumeRecord* v : volumes) {
+        v->moved = true;
+        PhysicsWorld::Impl::Queue(*queue, *v);
+    }
+    if (body) body->moved = true;
+}
+
+ObjectWatch& PhysicsWorld::Impl::WatchOf(GameObject& o) {
+    std::unique_ptr<ObjectWatch>& w = watches[&o];
+    if (!w) {
+        w = std::make_unique<ObjectWatch>();
+        w->object = &o;
+        w->queue = &queued;
+        o.transform().SetWatcher(w.get());
+    }
+    return *w;
+}
+
+void PhysicsWorld::Impl::Unwatch(ObjectWatch*& watch) {
+    ObjectWatch* w = watch;
+    watch = nullptr;
+    if (!w || !w->volumes.empty() || w->body) return;
+    w->object->transform().SetWatcher(nullptr);
+    watches.erase(w->object);
+}
+
+void PhysicsWorld::Impl::Queue(std::vector<VolumeRecord*>& list, VolumeRecord& v) {
+    if (v.queued) return;
+    v.queued = true;
+    list.push_back(&v);
+}
+
+void PhysicsWorld::Impl::SortQueued() {
+    std::sort(queued.begin(), queued.end(),
+              [](const VolumeRecord* a, const VolumeRecord* b) { return a->index < b->index; });
+}
+
 VolumeRecord& PhysicsWorld::Impl::AddVolume(Collider& c) {
     auto owned = std::make_unique<VolumeRecord>();
     VolumeRecord& v = *owned;
@@ -48,11 +86,17 @@ VolumeRecord& PhysicsWorld::Impl::AddVolume(Collider& c) {
     v.serial = c.serial();
     v.index = volumes.size();
     volumes.push_back(std::move(owned));
+    v.watch = &WatchOf(*v.object);
+    v.watch->volumes.push_back(&v);
+    Queue(v);
     return v;
 }
 
 void PhysicsWorld::Impl::RemoveVolume(VolumeRecord& v) {
     Detach(v);
+    if (v.queued) std::erase(queued, &v);
+    if (v.watch) std::erase(v.watch->volumes, &v);
+    Unwatch(v.watch);
     if (v.proxy) {
         volumeBroadphase.destroyProxy(v.proxy, nullptr);
         v.proxy = nullptr;
@@ -75,6 +119,8 @@ BodyRecord& PhysicsWorld::Impl::AddBody(GameObject& o) {
     b.index = bodies.size();
     bodies.push_back(std::move(owned));
     bodyByObject[&o] = &b;
+    b.watch = &WatchOf(o);
+    b.watch->body = &b;
     MarkSubtree(o);
     return b;
 }
@@ -94,6 +140,7 @@ void PhysicsWorld::Impl::RemoveBody(BodyRecord*& record) {
         v->body = nullptr;
         v->inCompound = false;  // the compound goes with the body
         v->needsResolve = true;
+        Queue(*v);
     }
     b.volumes.clear();
     if (b.inWorld) {
@@ -109,6 +156,8 @@ void PhysicsWorld::Impl::RemoveBody(BodyRecord*& record) {
         while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(0);
     auto it = bodyByObject.find(b.object);
     if (it != bodyByObject.end() && it->second == &b) bodyByObject.erase(it);
+    if (b.watch && b.watch->body == &b) b.watch->body = nullptr;
+    Unwatch(b.watch);
     size_t i = b.index;
     if (i != bodies.size() - 1) {
         bodies[i] = std::move(bodies.back());
@@ -120,8 +169,10 @@ void PhysicsWorld::Impl::RemoveBody(BodyRecord*& record) {
 
 void PhysicsWorld::Impl::MarkSubtree(GameObject& o) {
     for (auto& c : o.components())
-        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->m_record)
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->m_record) {
             col->m_record->needsResolve = true;
+            Queue(*col->m_record);
+        }
     for (GameObject* child : o.transform().children()) MarkSubtree(*child);
 }
 

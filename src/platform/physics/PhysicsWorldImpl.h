@@ -23,7 +23,8 @@ inline bool Meets(int a, int b) { return (Physics::CollisionMaskOf(a) >> b) & 1u
 
 inline int LayerOf(const GameObject& o) {
     // Out-of-range layers are reported by the world when it reads them; they act as layer 0.
-    return o.layer >= 0 && o.layer < 32 ? o.layer : 0;
+    int layer = o.layer;
+    return layer >= 0 && layer < 32 ? layer : 0;
 }
 
 inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -122,6 +123,12 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<VolumeRecord>> volumes;
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     std::unordered_map<const GameObject*, BodyRecord*> bodyByObject;  // look-ups only, never walked
+    std::unordered_map<const GameObject*, std::unique_ptr<detail::ObjectWatch>> watches;  // never walked
+    // Volumes that moved, are new or changed otherwise since the last bounds update; taken in the order of
+    // the volume list, as a walk over every volume would meet them.
+    std::vector<VolumeRecord*> queued;
+    uint64_t fieldWrites = 0;   // WatchedWrites::Count() when shapes and layers were last compared
+    bool fieldsWritten = true;  // in this sync: shapes and layers are compared for every volume and body
     std::vector<PairEntry> pairs, current;  // overlapping pairs after the last step, and being worked out
     std::vector<PairEntry> began, ended, kept;
     std::vector<Report> reports, enterReports;
@@ -141,6 +148,13 @@ struct PhysicsWorld::Impl {
     void RemoveBody(BodyRecord*& record);
     // A body appearing or going changes which body the volumes below it move with.
     void MarkSubtree(GameObject& o);
+    // The watch of o's transform, made on first use; Unwatch lets it go once nothing on o needs it.
+    detail::ObjectWatch& WatchOf(GameObject& o);
+    void Unwatch(detail::ObjectWatch*& watch);
+    static void Queue(std::vector<VolumeRecord*>& list, VolumeRecord& v);
+    void Queue(VolumeRecord& v) { Queue(queued, v); }
+    // The queued volumes in the order of the volume list.
+    void SortQueued();
 
     // Bodies and volumes placed, bounds, write-back (PhysicsWorldSync.cpp).
 

@@ -1,6 +1,9 @@
 // Before a step or a query, the world is made to match the scene: bodies are created and placed where code
 // moved them, volumes find the body they move with and their solids follow, and volume bounds are worked out
 // again only for volumes whose transform changed. After the step, dynamic bodies write their poses back.
+// Only what changed is looked at: the volumes queued by their transforms' watches (and new, re-sorted or
+// re-parented ones), in the order of the volume list; shapes and layers are compared for every volume only
+// after a write to a watched collider or layer field.
 #include "platform/core/Log.h"
 #include "platform/physics/CharacterBody.h"
 #include "platform/physics/Collider.h"
@@ -31,10 +34,15 @@ btTransform PoseOf(const Transform& t) { return btTransform(ToBt(t.rotation()), 
 }  // namespace
 
 void PhysicsWorld::Impl::Sync() {
+    uint64_t writes = WatchedWrites::Count();
+    fieldsWritten = writes != fieldWrites;
+    fieldWrites = writes;
     CheckLayerMatrix();
     SyncBodies();
     SyncVolumes();
     FinishBodyShapes();
+    // Every change so far is taken in; the next one queues its volumes again.
+    Transform::ChangesSeen();
 }
 
 void PhysicsWorld::Impl::CheckLayerMatrix() {
@@ -44,6 +52,7 @@ void PhysicsWorld::Impl::CheckLayerMatrix() {
     for (auto& v : volumes) {
         v->refilter = true;
         if (v->staticObject) v->needsResolve = true;  // re-added so the dynamics pairs are sorted again
+        Queue(*v);
     }
     for (auto& b : bodies) b->readd = true;
 }
@@ -84,6 +93,7 @@ void PhysicsWorld::Impl::CreateBody(BodyRecord& b) {
     b.layer = LayerOf(*b.object);
     b.bt->setUserIndex(b.layer);
     b.version = b.object->transform().Version();
+    b.moved = false;
     ApplySettings(b);
     dynamics.addRigidBody(b.bt.get());
     b.inWorld = true;
@@ -132,7 +142,7 @@ void PhysicsWorld::Impl::SyncBodies() {
     for (const auto& owned : bodies) {
         BodyRecord& b = *owned;
         if (!b.inWorld) CreateBody(b);
-        int layer = LayerOf(*b.object);
+        int layer = fieldsWritten ? LayerOf(*b.object) : b.layer;
         if (layer != b.layer || b.readd) {
             // Re-added so that its pairs are sorted again under the new layer.
             b.layer = layer;
@@ -147,10 +157,9 @@ void PhysicsWorld::Impl::SyncBodies() {
             ++solidRevision;
         }
         if (b.kind != BodyKind::Rigid) continue;  // racer bodies are placed by their sweep
-        uint64_t v = b.object->transform().Version();
-        if (v != b.version) {
+        if (b.moved) {
             // Moved by code: the body goes there, without a velocity of its own from the jump.
-            b.version = v;
+            b.moved = false;
             btTransform pose = PoseOf(b.object->transform());
             btVector3 mn, mx;
             b.bt->getAabb(mn, mx);
@@ -201,7 +210,9 @@ void PhysicsWorld::Impl::WriteBack() {
         }
         Transform& tr = b.object->transform();
         tr.SetPositionAndRotation(FromBt(t.getOrigin()), glm::normalize(FromBt(t.getRotation())));
-        b.version = tr.Version();
+        // Its own write is no move by code; its volumes still have their bounds worked out again.
+        b.moved = false;
+        Transform::ChangesSeen();
     }
 }
 
@@ -321,10 +332,14 @@ inline bool PhysicsWorld::Impl::ReadBox(VolumeRecord& v, bool moved, Vec3 size, 
 }
 
 void PhysicsWorld::Impl::SyncVolumes() {
-    for (const auto& owned : volumes) {
-        VolumeRecord& v = *owned;
-        uint64_t ver = v.object->transform().Version();
-        bool moved = ver != v.version;
+    if (fieldsWritten) {
+        // A collider or a layer was written somewhere: every shape is compared again.
+        for (const auto& owned : volumes) Queue(*owned);
+    }
+    SortQueued();
+    for (VolumeRecord* queuedVolume : queued) {
+        VolumeRecord& v = *queuedVolume;
+        bool moved = v.moved;
         bool reshaped = ReadShape(v, moved);
         if (moved || v.needsResolve || reshaped) {
             BodyRecord* body = FindBody(v.object);
@@ -337,7 +352,7 @@ void PhysicsWorld::Impl::SyncVolumes() {
             v.needsResolve = false;
         }
         if (moved) {
-            v.version = ver;
+            v.moved = false;
             v.boundsDirty = true;
         }
     }
@@ -368,11 +383,13 @@ void PhysicsWorld::Impl::Place(VolumeRecord& v) {
 }
 
 void PhysicsWorld::Impl::UpdateBounds() {
-    for (const auto& owned : volumes) {
-        VolumeRecord& v = *owned;
-        uint64_t ver = v.object->transform().Version();
-        if (ver != v.version || v.boundsDirty || !v.proxy) {
-            v.version = ver;
+    // Volumes queued since the sync (moved by the racer mover or the write-back) join in their place.
+    SortQueued();
+    for (VolumeRecord* queuedVolume : queued) {
+        VolumeRecord& v = *queuedVolume;
+        v.queued = false;
+        if (v.moved || v.boundsDirty || !v.proxy) {
+            v.moved = false;
             v.boundsDirty = false;
             const Transform& t = v.object->transform();
             v.obb = Obb::FromPose(t.TransformPoint(v.center), t.rotation(), v.size * v.scale * 0.5f);
@@ -394,6 +411,8 @@ void PhysicsWorld::Impl::UpdateBounds() {
             });
         }
     }
+    queued.clear();
+    Transform::ChangesSeen();
 }
 
 }  // namespace platform

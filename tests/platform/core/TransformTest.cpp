@@ -193,6 +193,77 @@ TEST(Transform, VersionChangesAfterWritesAboveItUntilRead) {
     }
 }
 
+// A watcher hears of every change to its transform, to an ancestor or a re-parenting once its last news was
+// taken in (Transform::ChangesSeen), however many unseen writes came before, and of nothing else; a watcher
+// set after an unseen write still hears the next one.
+TEST(Transform, WatcherHearsEveryChangeAboveItAfterItsNewsWasTaken) {
+    struct Counter : TransformWatcher {
+        int told = 0;
+        void TransformChanged(Transform&) override { ++told; }
+    };
+    Scene scene;
+    GameObject& root = scene.CreateObject("root");
+    GameObject& mid = scene.CreateObject("mid", &root.transform());
+    GameObject& leaf = scene.CreateObject("leaf", &mid.transform());
+    GameObject& other = scene.CreateObject("other");
+    mid.transform().SetLocalPosition({0, 2, 0});  // unseen when the watcher comes
+    Counter watcher;
+    leaf.transform().SetWatcher(&watcher);
+
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        bool told;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"the mid, written before the watcher came",
+         [&] {
+             mid.transform().SetLocalPosition({0, 3, 0});
+         },
+         true},
+        {"the leaf twice, then the root",
+         [&] {
+             leaf.transform().SetLocalPosition({2, 0, 0});
+             leaf.transform().SetLocalPosition({3, 0, 0});
+             root.transform().SetLocalScale(Vec3(2));
+         },
+         true},
+        {"another tree",
+         [&] {
+             other.transform().SetLocalPosition({5, 0, 0});
+         },
+         false},
+        {"the mid's world rotation",
+         [&] {
+             mid.transform().SetRotation(math::FromEuler({0, 90, 0}));
+         },
+         true},
+        {"re-parenting the mid", [&] { mid.transform().SetParent(&other.transform()); }, true},
+        {"the new root",
+         [&] {
+             other.transform().SetLocalPosition({6, 0, 0});
+         },
+         true},
+        {"the old root",
+         [&] {
+             root.transform().SetLocalPosition({7, 0, 0});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        watcher.told = 0;
+        c.write();
+        EXPECT_EQ(watcher.told > 0, c.told);
+        Transform::ChangesSeen();
+    }
+    leaf.transform().SetWatcher(nullptr);
+    watcher.told = 0;
+    leaf.transform().SetLocalPosition({9, 0, 0});
+    EXPECT_EQ(watcher.told, 0);
+}
+
 // World values read between writes anywhere in the tree (including re-parenting) are always those of the
 // locals as they stand: nothing read earlier is handed out once something above has changed.
 TEST(Transform, WorldValuesFollowEveryWriteAboveThem) {

@@ -377,6 +377,75 @@ TEST_F(TriggerTest, StaticSolidMovedByCodeIsReportedWhereItIs) {
     EXPECT_EQ(TakeLog(), (Lines{"wall+runner", "runner+wall"}));
 }
 
+// The world looks only at volumes whose transforms told it of a change: moves between steps, after a query
+// has already brought the world up to date, through a parent written more than once, of a volume switched on
+// under an object moved in the same frame, and shape, trigger or layer writes without a move, all count.
+TEST_F(TriggerTest, EveryKindOfChangeBetweenStepsIsSeenAtTheNextStep) {
+    Physics::IgnoreLayerCollision(0, 5, true);
+    Volume("gate", {0, 0, 0});
+    GameObject& carrier = scene.CreateObject("carrier");
+    carrier.transform().SetPosition({-5, 0, 0});
+    carrier.AddComponent<RigidBody>(RigidBodyDef{.isKinematic = true});
+    GameObject& runner = Volume("runner", {-5, 0, 0}, Vec3(1), true, &carrier.transform());
+    auto* box = runner.GetComponent<BoxCollider>();
+    auto query = [&] { (void)Physics::OverlapBox(scene, {9, 9, 9}, Vec3(0.1f), Quat(1, 0, 0, 0), ~0u); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Lines reports;
+    };
+    const Case cases[] = {
+        {"a query, then the carrier moves in",
+         [&] {
+             query();
+             carrier.transform().SetPosition({0, 0, 0});
+         },
+         {"gate+runner", "runner+gate"}},
+        {"the carrier out, a query, the carrier back, out again",
+         [&] {
+             carrier.transform().SetPosition({-5, 0, 0});
+             query();
+             carrier.transform().SetPosition({0, 0, 0});
+             carrier.transform().SetPosition({-5, 0, 0});
+         },
+         {"gate-runner", "runner-gate"}},
+        {"the runner's centre reaches the gate",
+         [&] {
+             box->center = {5, 0, 0};
+         },
+         {"gate+runner", "runner+gate"}},
+        {"its layer no longer meets the gate's", [&] { runner.layer = 5; }, {}},
+        {"back on its layer, switched off, the carrier moved and the runner on again",
+         [&] {
+             runner.layer = 0;
+             box->SetEnabled(false);
+             carrier.transform().SetPosition({-5, 0.1f, 0});
+             query();
+             box->SetEnabled(true);
+         },
+         {"gate+runner", "runner+gate"}},
+        {"the carrier turned half round",
+         [&] {
+             carrier.transform().SetEulerAngles({0, 180, 0});
+         },
+         {"gate-runner", "runner-gate"}},
+        {"the runner shrunk to nothing, then the carrier turned back",
+         [&] {
+             box->size = Vec3(0.01f);
+             carrier.transform().SetEulerAngles({0, 0, 0});
+         },
+         {"gate+runner", "runner+gate"}},
+    };
+    Step();
+    ASSERT_TRUE(TakeLog().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        Step();
+        EXPECT_EQ(TakeLog(), c.reports);
+    }
+}
+
 TEST_F(TriggerTest, BadLayerOrShapeIsReportedOnceAndTheVolumeKeepsWorking) {
     GameObject& gate = Volume("gate", {0, 0, 0});
     Mover("runner", {0, 0, 0});
