@@ -31,6 +31,11 @@ struct WakeCallback : btBroadphaseAabbCallback {
 
 btTransform PoseOf(const Transform& t) { return btTransform(ToBt(t.rotation()), ToBt(t.position())); }
 
+bool Same(const Obb& a, const Obb& b) {
+    return a.center == b.center && a.halfExtents == b.halfExtents && a.axes[0] == b.axes[0] &&
+           a.axes[1] == b.axes[1] && a.axes[2] == b.axes[2];
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::Sync() {
@@ -392,11 +397,16 @@ void PhysicsWorld::Impl::UpdateBounds() {
             v.moved = false;
             v.boundsDirty = false;
             const Transform& t = v.object->transform();
-            v.obb = Obb::FromPose(t.TransformPoint(v.center), t.rotation(), v.size * v.scale * 0.5f);
-            v.obb.Bounds(v.aabbMin, v.aabbMax);
-            v.boundsRevision = ++boundsRevision;
-            if (v.proxy && !v.refilter)
-                volumeBroadphase.setAabb(v.proxy, ToBt(v.aabbMin), ToBt(v.aabbMax), nullptr);
+            Obb box = Obb::FromPose(t.TransformPoint(v.center), t.rotation(), v.size * v.scale * 0.5f);
+            // Written again where it stood (a parent set to the same pose, a clip at rest): its pairs keep
+            // their answers and the broadphase keeps its bounds.
+            if (!v.proxy || v.refilter || !Same(box, v.obb)) {
+                v.obb = box;
+                v.obb.Bounds(v.aabbMin, v.aabbMax);
+                v.boundsRevision = ++boundsRevision;
+                if (v.proxy && !v.refilter)
+                    volumeBroadphase.setAabb(v.proxy, ToBt(v.aabbMin), ToBt(v.aabbMax), nullptr);
+            }
         }
         if (v.refilter || !v.proxy) {
             // A fresh proxy finds its pairs again under the current rules; pairs the rules no longer
