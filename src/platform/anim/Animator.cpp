@@ -5,7 +5,9 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Trig.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -73,6 +75,7 @@ void Animator::Compile() {
 
 void Animator::Restart() {
     ++m_restarts;
+    ++m_parameterWrites;
     for (Parameter& p : m_parameters) p.value = p.type == AnimatorParameterType::Bool && p.defaultBool;
     m_runs.assign(m_layers.size(), LayerRun{});
     for (size_t i = 0; i < m_layers.size(); ++i) {
@@ -107,7 +110,9 @@ const Animator::Parameter* Animator::Find(int id) const {
 }
 
 void Animator::Assign(Parameter* p, AnimatorParameterType type, bool value) {
-    if (p && p->type == type) p->value = value;
+    if (!p || p->type != type || p->value == value) return;
+    p->value = value;
+    ++m_parameterWrites;
 }
 
 void Animator::SetTrigger(int id) { Assign(Find(id, {}), AnimatorParameterType::Trigger, true); }
@@ -193,6 +198,14 @@ bool Animator::Holds(const Transition& t, const LayerRun& run) const {
     return true;
 }
 
+float Animator::NextExitTime(const Layer& layer, const LayerRun& run) {
+    float next = std::numeric_limits<float>::infinity();
+    for (const Transition& t : layer.transitions)
+        if ((t.fromAny || t.from == run.current.state) && t.exitTime >= 0 && run.current.time < t.exitTime)
+            next = std::min(next, t.exitTime);
+    return next;
+}
+
 void Animator::Step(Layer& layer, LayerRun& run, float dt) {
     if (run.inTransition) {
         // No other transition starts while a cross-fade runs; its triggers wait for the next update.
@@ -206,6 +219,8 @@ void Animator::Step(Layer& layer, LayerRun& run, float dt) {
         return;
     }
     run.current.time += dt;
+    // A state waiting for a parameter or an exit time costs no look at its transitions until then.
+    if (run.quiet && run.quietWrites == m_parameterWrites && run.current.time < run.quietUntil) return;
     const Transition* taken = nullptr;
     for (int pass = 0; pass < 2 && !taken; ++pass)
         for (const Transition& t : layer.transitions)
@@ -213,10 +228,19 @@ void Animator::Step(Layer& layer, LayerRun& run, float dt) {
                 taken = &t;
                 break;
             }
-    if (!taken) return;
+    if (!taken) {
+        run.quiet = true;
+        run.quietWrites = m_parameterWrites;
+        run.quietUntil = NextExitTime(layer, run);
+        return;
+    }
+    run.quiet = false;
     for (const Condition& c : taken->conditions)
-        if (c.mode == AnimatorConditionMode::Trigger)
+        if (c.mode == AnimatorConditionMode::Trigger &&
+            m_parameters[static_cast<size_t>(c.parameter)].value) {
             m_parameters[static_cast<size_t>(c.parameter)].value = false;
+            ++m_parameterWrites;
+        }
     if (taken->duration > 0) {
         run.next = {taken->to, 0, false};
         run.inTransition = true;

@@ -110,6 +110,11 @@ private:
         bool inTransition = false;
         float blendTime = 0;
         float blendDuration = 0;
+        // After a look at the transitions found none to take: none can be taken before the state time
+        // reaches quietUntil, unless a parameter is written (m_parameterWrites moves on from quietWrites).
+        bool quiet = false;
+        float quietUntil = 0;
+        uint64_t quietWrites = 0;
     };
     struct Parameter {
         int id;
@@ -122,11 +127,13 @@ private:
     void Restart();
     Parameter* Find(int id, std::string_view nameForMessage);
     /// Writes the parameter only when it has that type.
-    static void Assign(Parameter* p, AnimatorParameterType type, bool value);
+    void Assign(Parameter* p, AnimatorParameterType type, bool value);
     const Parameter* Find(int id) const;
     const LayerRun* Run(int layer) const;
     void Step(Layer& layer, LayerRun& run, float dt);
     bool Holds(const Transition& t, const LayerRun& run) const;
+    /// The first exit time after the state time among the transitions that may leave the current state.
+    static float NextExitTime(const Layer& layer, const LayerRun& run);
     void Write(State& state, Playback& playback, float weight);
     void Bind(State& state);
 
@@ -135,6 +142,7 @@ private:
     std::vector<Layer> m_layers;
     std::vector<LayerRun> m_runs;
     uint64_t m_restarts = 0;
+    uint64_t m_parameterWrites = 0;    // counts changes of parameter values
     std::set<std::string> m_reported;  // unknown ids and paths already reported
 };
 

@@ -328,6 +328,55 @@ TEST_F(AnimatorTest, ExitTimeHoldsATransitionBackUntilThatLongInTheState) {
     EXPECT_EQ(a.GetCurrentStateName(), "c") << "an exit time alone is enough for a transition";
 }
 
+// A state that has found nothing to take waits without looking at its transitions again; it must still leave
+// on the very frame a parameter written meanwhile, or the next exit time, lets it.
+TEST_F(AnimatorTest, AWaitingStateLeavesOnTheFrameAParameterOrAnExitTimeLetsIt) {
+    auto slowGo = OnTrigger("a", "b", "Go");
+    slowGo.exitTime = 0.5f;  // frame 30
+    auto openLate = OnBool("a", "c", "Open", true);
+    openLate.exitTime = 0.25f;  // frame 15
+    struct Case {
+        const char* what;
+        int writeAt;  // frame before whose update the write happens; 0 for none
+        std::function<void(Animator&)> write;
+        const char* to;
+        int leavesAt;  // the frame whose update leaves "a"
+    };
+    const Case cases[] = {
+        {"a bool written long after the wait began", 40, [](Animator& a) { a.SetBool("Open", true); }, "c",
+         40},
+        {"a bool written before its exit time", 5, [](Animator& a) { a.SetBool("Open", true); }, "c", 15},
+        {"a trigger written before its exit time", 3, [](Animator& a) { a.SetTrigger("Go"); }, "b", 30},
+        {"a bool written and taken back", 4,
+         [](Animator& a) {
+             a.SetBool("Open", true);
+             a.SetBool("Open", false);
+             a.SetTrigger("Go");
+         },
+         "b", 30},
+        {"a bool that was already so, then a trigger after the exit time", 35,
+         [](Animator& a) {
+             a.SetBool("Lit", true);
+             a.SetTrigger("Go");
+         },
+         "b", 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene local;
+        Animator& a = local.CreateObject("animated").AddComponent<Animator>();
+        ASSERT_TRUE(a.SetController(Chain({slowGo, openLate})));
+        int left = 0;
+        for (int frame = 1; frame <= 60 && !left; ++frame) {
+            if (frame == c.writeAt) c.write(a);
+            local.Frame(kFrame);
+            if (a.GetCurrentStateName() != "a") left = frame;
+        }
+        EXPECT_EQ(left, c.leavesAt);
+        EXPECT_EQ(a.GetCurrentStateName(), c.to);
+    }
+}
+
 TEST_F(AnimatorTest, LayersRunSideBySideOnSharedParameters) {
     auto c = Chain({OnTrigger("a", "b", "Go")});
     AnimatorLayer arms;
