@@ -205,7 +205,7 @@ void Scene::StopCalling(Component& c, Component::Hook hook) {
     size_t i = c.m_hookIndex[hook];
     if (i < list.size() && list[i] == &c) {
         list[i] = nullptr;
-        m_needsCompact = true;
+        ++m_emptySlots;
     }
 }
 
@@ -295,6 +295,7 @@ void Scene::DestroySubtree(GameObject& object) {
             if (c->m_awoken && c->m_sceneIndex < m_components.size() &&
                 m_components[c->m_sceneIndex] == c.get()) {
                 m_components[c->m_sceneIndex] = nullptr;
+                ++m_emptySlots;
                 for (int h = 0; h < Component::kHookCount; ++h)
                     StopCalling(*c, static_cast<Component::Hook>(h));
             }
@@ -305,9 +306,11 @@ void Scene::DestroySubtree(GameObject& object) {
         GameObject* o = *it;
         o->transform().m_children.clear();
         size_t idx = o->m_sceneIndex;
-        if (idx < m_objects.size() && m_objects[idx].get() == o) m_objects[idx].reset();
+        if (idx < m_objects.size() && m_objects[idx].get() == o) {
+            m_objects[idx].reset();
+            ++m_emptySlots;
+        }
     }
-    m_needsCompact = true;
 }
 
 void Scene::FlushDestroyed() {
@@ -319,9 +322,12 @@ void Scene::FlushDestroyed() {
     if (m_buildScopes.empty()) Compact();
 }
 
-void Scene::Compact() {
-    if (!m_needsCompact) return;
-    m_needsCompact = false;
+void Scene::Compact(bool force) {
+    if (m_emptySlots == 0) return;
+    size_t slots = m_objects.size() + m_components.size();
+    for (const auto& list : m_hookLists) slots += list.size();
+    if (!force && m_emptySlots * 8 < slots) return;
+    m_emptySlots = 0;
     std::erase_if(m_objects, [](const auto& o) { return !o; });
     for (size_t i = 0; i < m_objects.size(); ++i) m_objects[i]->m_sceneIndex = i;
     std::erase(m_components, nullptr);
@@ -358,7 +364,7 @@ void Scene::Unload() {
     for (auto& r : roots)
         if (GameObject* o = r.Get()) DestroySubtree(*o);
     m_destroyQueue.clear();
-    Compact();
+    Compact(true);
 }
 
 void Scene::DoLoad(int number) {

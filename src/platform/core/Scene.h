@@ -158,7 +158,9 @@ private:
     void FlushDestroyed();
     void Unload();
     void DoLoad(int number);
-    void Compact();
+    // Takes the empty slots out of the object, component and hook lists once they make up an eighth of them
+    // (or always, when forced): every walk skips empty slots, so a destroy costs no walk of its own.
+    void Compact(bool force = false);
     void DestroySubtree(GameObject& o);
 
     std::vector<std::unique_ptr<GameObject>> m_objects;  // creation order; null where destroyed
@@ -182,7 +184,7 @@ private:
     float m_fixedDelta = 0.02f;
     uint64_t m_frame = 0;
     bool m_inFrame = false;
-    bool m_needsCompact = false;
+    size_t m_emptySlots = 0;  // in the object, component and hook lists
     int m_sceneNumber = -1;
     int m_pendingLoad = -1;
     uint64_t m_loadCount = 0;

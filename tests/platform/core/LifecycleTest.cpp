@@ -298,3 +298,31 @@ TEST(Lifecycle, HookListsKeepCreationOrderAsComponentsLeaveThem) {
     EXPECT_EQ(c.updates, 12);
     EXPECT_EQ(Filter(log, "b.FixedUpdate").size(), 10u);
 }
+
+// Destroyed objects leave empty slots that the scene takes out only now and then; until it does, lookups,
+// counts and hooks behave as if the slots were gone, and objects made later still come after the older ones.
+TEST(Lifecycle, ScenesWithEmptySlotsFindCountAndCallAsWithout) {
+    Log log;
+    Scene scene;
+    std::vector<GameObject*> crowd;
+    for (int i = 0; i < 12; ++i) crowd.push_back(&scene.CreateObject("crowd"));
+    auto& first = scene.CreateObject("first").AddComponent<Probe>(log, "first");
+    GameObject& gone = scene.CreateObject("gone");
+    gone.AddComponent<Probe>(log, "gone");
+    first.recordFrames = true;
+    scene.Frame(0.02f);
+    scene.Destroy(gone);
+    scene.Destroy(*crowd[3]);
+    scene.Frame(0.02f);
+    auto& later = scene.CreateObject("later").AddComponent<Probe>(log, "later");
+    later.recordFrames = true;
+    log.clear();
+    scene.Frame(0.02f);
+    EXPECT_EQ(Filter(log, "Update"),
+              (Log{"first.FixedUpdate", "later.FixedUpdate", "first.Update", "later.Update"}));
+    EXPECT_EQ(scene.ObjectCount(), 13u);
+    EXPECT_EQ(scene.Find("gone"), nullptr);
+    EXPECT_EQ(scene.Find("later"), &later.gameObject());
+    EXPECT_EQ(scene.FindObjectsOfType<Probe>().size(), 2u);
+    EXPECT_EQ(scene.RootObjects().size(), 13u);
+}
