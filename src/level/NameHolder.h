@@ -14,4 +14,10 @@ public:
 
     void Start() override;
     void Update() override;
+
+private:
+    // The last aim taken, and the local turn it gave.
+    bool m_aimed = false;
+    platform::Vec3 m_aim{0}, m_aimUp{0};
+    platform::Quat m_aimParentTurn{1, 0, 0, 0}, m_aimedTurn{1, 0, 0, 0};
 };

@@ -3,6 +3,8 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/WorldText.h"
 
+#include <functional>
+
 namespace {
 
 class NameHolderTest : public CourseTest {
@@ -56,6 +58,50 @@ TEST_F(NameHolderTest, EveryTagTurnsWithTheCameraInTheSameFrame) {
         EXPECT_NEAR(std::fabs(glm::dot(got, want)), 1.0f, 1e-4f);
     }
     EXPECT_NEAR(glm::length(b.transform().position() - platform::Vec3(4, 1, 9)), 0, 1e-6f);
+}
+
+// A tag aims again only when something changed its aim; whatever changed, after the frame it faces the
+// camera: the camera turning, the racer under it turning or walking, or other code turning the tag itself.
+TEST_F(NameHolderTest, TagFacesTheCameraAfterAnyChangeOfItsAim) {
+    auto& flow = scene->CreateObject("GameFlow");
+    auto& manager = flow.AddComponent<GameManager>();
+    auto& camObject = scene->CreateObject("Camera");
+    manager.Cam = &camObject.AddComponent<platform::Camera>();
+    auto& racer = scene->CreateObject("Racer");
+    NameHolder& tag = Tag(false, "");
+    tag.transform().SetParent(&racer.transform(), false);
+    tag.transform().SetLocalPosition({0, 2, 0});
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"the camera turns",
+         [&] {
+             camObject.transform().SetEulerAngles({25, 10, 0});
+         }},
+        {"the racer turns",
+         [&] {
+             racer.transform().SetEulerAngles({0, 70, 0});
+         }},
+        {"the racer walks",
+         [&] {
+             racer.transform().SetPosition({3, 0, 7});
+         }},
+        {"other code turns the tag",
+         [&] {
+             tag.transform().SetLocalEulerAngles({0, 0, 40});
+         }},
+        {"nothing again", [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        scene->Frame(0.02f);
+        const platform::Quat want = camObject.transform().rotation();
+        EXPECT_NEAR(std::fabs(glm::dot(tag.transform().rotation(), want)), 1.0f, 1e-4f);
+    }
 }
 
 }  // namespace
