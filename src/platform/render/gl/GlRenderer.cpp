@@ -327,6 +327,31 @@ bool Carried(const GameObject& o) {
     return false;
 }
 
+/// The six planes of a view-projection's clip volume, for keeping what cannot show out of the draw calls.
+class Frustum {
+public:
+    explicit Frustum(const glm::mat4& viewProj) {
+        const glm::mat4 t = glm::transpose(viewProj);
+        for (int i = 0; i < 3; ++i) {
+            m_planes[2 * i] = t[3] + t[i];
+            m_planes[2 * i + 1] = t[3] - t[i];
+        }
+        for (glm::vec4& p : m_planes) {
+            const float len = glm::length(Vec3(p));
+            if (len > 0) p /= len;
+        }
+    }
+    /// False only when the sphere lies wholly outside one of the planes.
+    bool Sees(const Vec3& centre, float radius) const {
+        for (const glm::vec4& p : m_planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+
+private:
+    glm::vec4 m_planes[6];
+};
+
 /// A small hash to scatter particles the same way every time a play is drawn.
 float Hash01(uint32_t x) {
     x ^= x >> 16;
@@ -597,6 +622,27 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     Camera* camera = m_camera;
     Color clear = camera ? camera->backgroundColor : Color{0.2f, 0.22f, 0.28f, 1};
 
+    glm::mat4 viewProj(1);
+    Vec3 eye(0);
+    if (camera) {
+        const GameObject& co = camera->gameObject();
+        Pose cp = PoseOf(&co, KeyOf(co), alpha);
+        // The view of the blended pose, built the way the camera builds its own.
+        Vec3 r = cp.rotation * math::Right(), u = cp.rotation * math::Up(), f = cp.rotation * math::Forward();
+        glm::mat4 view(1);
+        view[0][0] = r.x, view[1][0] = r.y, view[2][0] = r.z;
+        view[0][1] = u.x, view[1][1] = u.y, view[2][1] = u.z;
+        view[0][2] = -f.x, view[1][2] = -f.y, view[2][2] = -f.z;
+        view[3][0] = -glm::dot(r, cp.position);
+        view[3][1] = -glm::dot(u, cp.position);
+        view[3][2] = glm::dot(f, cp.position);
+        viewProj =
+            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1))) *
+            view;
+        eye = cp.position;
+    }
+    const Frustum frustum(viewProj);
+
     // Gather the shown renderers; the backdrop material paints the whole background.
     std::map<BatchKey, std::vector<Instance>> batches;
     const Material* backdrop = nullptr;
@@ -610,8 +656,11 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         }
         const GameObject& o = r->gameObject();
         Pose pose = PoseOf(&o, KeyOf(o), alpha);
+        const Vec3 extent = r->size * pose.scale;
+        // What lies wholly outside the view costs vertex work and draws nothing.
+        if (!frustum.Sees(pose.position, 0.5f * glm::length(extent))) continue;
         int id = 0;
-        const float ratio = CapsuleRatio(r->size * pose.scale);
+        const float ratio = CapsuleRatio(extent);
         Mesh& mesh = MeshFor(static_cast<int>(r->mesh), ratio, id);
         glm::mat4 model = Matrix(pose, r->size);
         for (int slot = 0; slot < 2; ++slot) {
@@ -625,7 +674,6 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         // A soft round shadow on the ground under racers, trees, logs and coins (the round shapes). What a
         // racer carries lies in its shadow already.
         if ((r->mesh == MeshKind::Capsule || r->mesh == MeshKind::Cylinder) && !Carried(o)) {
-            Vec3 extent = r->size * pose.scale;
             float radius = std::max(extent.x, extent.z) * (r->mesh == MeshKind::Capsule ? 1.3f : 1.1f);
             float groundY = pose.position.y - 0.5f * extent.y + 0.03f;
             if (std::fabs(pose.rotation.x) > 0.3f || std::fabs(pose.rotation.z) > 0.3f)  // lying down
@@ -698,25 +746,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         m_sky = Rgb(backdrop->GetColor("_ColorTop"));
         m_ground = Rgb(backdrop->GetColor("_ColorBot"));
     }
-    glm::mat4 viewProj(1);
-    Vec3 eye(0);
     if (camera) {
-        const GameObject& co = camera->gameObject();
-        Pose cp = PoseOf(&co, KeyOf(co), alpha);
-        // The view of the blended pose, built the way the camera builds its own.
-        Vec3 r = cp.rotation * math::Right(), u = cp.rotation * math::Up(), f = cp.rotation * math::Forward();
-        glm::mat4 view(1);
-        view[0][0] = r.x, view[1][0] = r.y, view[2][0] = r.z;
-        view[0][1] = u.x, view[1][1] = u.y, view[2][1] = u.z;
-        view[0][2] = -f.x, view[1][2] = -f.y, view[2][2] = -f.z;
-        view[3][0] = -glm::dot(r, cp.position);
-        view[3][1] = -glm::dot(u, cp.position);
-        view[3][2] = glm::dot(f, cp.position);
-        viewProj =
-            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1))) *
-            view;
-        eye = cp.position;
-
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glUseProgram(m_meshProgram);
