@@ -101,8 +101,11 @@ void main() {
 }
 )";
 
-// Shapes are signed distances in pixels, so edges stay smooth at every window size.
-const char* kUiFragment = R"(#version 330 core
+// Shapes are signed distances in pixels, so edges stay smooth at every window size. A software rasteriser
+// runs every branch of a shader for every pixel, so the shader comes twice: with ICONS 0 it knows only the
+// plain shapes (panels, text, circles, coins, rings, frames) and no partial fill, which is what most of the
+// screen is; with ICONS 1 it draws everything.
+const char* kUiFragment = R"(
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
@@ -118,6 +121,7 @@ float Box(vec2 p, vec2 b) {
     vec2 q = abs(p) - b;
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
 }
+#if ICONS
 float Segment(vec2 p, vec2 a, vec2 b, float r) {
     vec2 pa = p - a, ba = b - a;
     float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
@@ -175,11 +179,13 @@ float Star(vec2 p, float outer) {
     vec2 n = normalize(vec2(A.y - B.y, B.x - A.x));
     return dot(q - A, n);
 }
+#endif
 void main() {
     int kind = int(vShape.x + 0.5);
     vec2 half_ = vShape.yz;
     vec2 p = vLocal.xy;
     float fill = vLocal.z;
+#if ICONS
     int method = int(vLocal.w + 0.5);
     if (fill < 1.0) {
         float t = method == 0 ? (p.x + half_.x) / (2.0 * half_.x)
@@ -187,6 +193,7 @@ void main() {
                 : fract(atan(p.x, p.y) / 6.2831853 + 1.0);
         if (t > fill) discard;
     }
+#endif
     vec4 c = vColor;
     float d = 0.0;
     if (kind == 1) {
@@ -195,8 +202,10 @@ void main() {
         d = RoundBox(p, half_, vShape.w);
     } else if (kind == 2) {
         d = length(p) - min(half_.x, half_.y);
+#if ICONS
     } else if (kind == 3) {
         d = Star(p, min(half_.x, half_.y));
+#endif
     } else if (kind == 4) {  // a gold coin with a darker rim, tinted by the colour
         float r = min(half_.x, half_.y);
         d = length(p) - r;
@@ -206,10 +215,13 @@ void main() {
         d = abs(length(p) - r * 0.9) - r * 0.1;
     } else if (kind == 8) {
         d = abs(RoundBox(p, half_, vShape.w)) - max(2.0, min(half_.x, half_.y) * 0.08);
-    } else {
+    }
+#if ICONS
+    else {
         float r = min(half_.x, half_.y);
         d = Icon(kind, p / r) * r;
     }
+#endif
     if (kind != 1) c.a *= clamp(0.5 - d, 0.0, 1.0);
     if (c.a <= 0.002) discard;
     oColor = c;
@@ -368,13 +380,27 @@ int ModeOf(const Material& m) {
     return 0;
 }
 
+/// Shape kinds the plain UI shader draws; every other kind, and any partial fill, needs the icon shader.
+bool PlainShape(float kind, float fill) {
+    const int k = static_cast<int>(kind);
+    return fill >= 1 && (k == 0 || k == 1 || k == 2 || k == 4 || k == 5 || k == 8);
+}
+
 struct UiBuilder {
+    /// A stretch of quads drawn by one of the two UI shaders, in the order they were added.
+    struct Run {
+        size_t first;
+        bool icons;
+    };
     std::vector<GlRenderer::UiVertex>& out;
+    std::vector<Run> runs;
 
     void Quad(const PixelRect& r, Color c, float kind, float radius, float fill = 1, float method = 0,
               float u0 = 0, float v0 = 0, float u1 = 0, float v1 = 0) {
         float hw = r.width / 2, hh = r.height / 2;
         if (!(hw > 0 && hh > 0) || c.a <= 0) return;
+        const bool icons = !PlainShape(kind, fill);
+        if (runs.empty() || runs.back().icons != icons) runs.push_back({out.size(), icons});
         float cx = r.x + hw, cy = r.y + hh;
         // One pixel of margin for the smoothed edge.
         float mx = kind == 1 ? 0 : 1, my = mx;
@@ -405,15 +431,19 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(3, buffers);
     unsigned arrays[] = {m_uiVao, m_textVao};
     glDeleteVertexArrays(2, arrays);
-    for (unsigned p : {m_meshProgram, m_uiProgram, m_textProgram, m_gradientProgram})
+    for (unsigned p : {m_meshProgram, m_uiProgram, m_uiIconProgram, m_textProgram, m_gradientProgram})
         if (p) glDeleteProgram(p);
 }
 
 bool GlRenderer::Init(std::string& error) {
     m_meshProgram = Link(kMeshVertex, kMeshFragment, error);
     if (!m_meshProgram) return false;
-    m_uiProgram = Link(kUiVertex, kUiFragment, error);
+    const std::string plainUi = std::string("#version 330 core\n#define ICONS 0\n") + kUiFragment;
+    const std::string iconUi = std::string("#version 330 core\n#define ICONS 1\n") + kUiFragment;
+    m_uiProgram = Link(kUiVertex, plainUi.c_str(), error);
     if (!m_uiProgram) return false;
+    m_uiIconProgram = Link(kUiVertex, iconUi.c_str(), error);
+    if (!m_uiIconProgram) return false;
     m_textProgram = Link(kTextVertex, kTextFragment, error);
     if (!m_textProgram) return false;
     m_gradientProgram = Link(kGradientVertex, kGradientFragment, error);
@@ -851,7 +881,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
 
 void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
     std::vector<UiVertex> verts;
-    UiBuilder ui{verts};
+    UiBuilder ui{verts, {}};
     const float w = static_cast<float>(width), h = static_cast<float>(height);
 
     std::vector<Canvas*> canvases;
@@ -978,17 +1008,24 @@ void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(m_uiProgram);
-    glUniform2f(glGetUniformLocation(m_uiProgram, "uScreen"), w, h);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_text->texture());
-    glUniform1i(glGetUniformLocation(m_uiProgram, "uText"), 0);
+    for (unsigned program : {m_uiProgram, m_uiIconProgram}) {
+        glUseProgram(program);
+        glUniform2f(glGetUniformLocation(program, "uScreen"), w, h);
+        glUniform1i(glGetUniformLocation(program, "uText"), 0);
+    }
     glBindVertexArray(m_uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_uiVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)), verts.data(),
                  GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
-    ++m_stats.drawCalls;
+    for (size_t i = 0; i < ui.runs.size(); ++i) {
+        const size_t end = i + 1 < ui.runs.size() ? ui.runs[i + 1].first : verts.size();
+        glUseProgram(ui.runs[i].icons ? m_uiIconProgram : m_uiProgram);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(ui.runs[i].first),
+                     static_cast<GLsizei>(end - ui.runs[i].first));
+        ++m_stats.drawCalls;
+    }
     m_stats.triangles += static_cast<int64_t>(verts.size() / 3);
     glDisable(GL_BLEND);
 }

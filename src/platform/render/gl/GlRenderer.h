@@ -104,7 +104,9 @@ private:
     Camera* m_camera = nullptr;
 
     std::unique_ptr<TextAtlas> m_text;
-    unsigned m_meshProgram = 0, m_uiProgram = 0, m_textProgram = 0, m_gradientProgram = 0, m_emptyVao = 0;
+    unsigned m_meshProgram = 0, m_uiProgram = 0, m_uiIconProgram = 0, m_textProgram = 0,
+             m_gradientProgram = 0;
+    unsigned m_emptyVao = 0;
     unsigned m_instanceVbo = 0, m_uiVao = 0, m_uiVbo = 0, m_textVao = 0, m_textVbo = 0;
     std::map<int, Mesh> m_meshes;  // by kind * 100 + capsule ratio in fiftieths
     std::unordered_map<uint64_t, Pose> m_previous, m_current;
