@@ -3,14 +3,19 @@
 #include "app/Runner.h"
 #include "app/WindowFront.h"
 #include "content/GameContent.h"
+#include "player/Player.h"
 #include "presentation/UIManager.h"
 
 #include "platform/core/Scene.h"
 #include "platform/input/Joystick.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/gl/GlRenderer.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UIRect.h"
+#include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,7 +24,9 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -434,6 +441,91 @@ TEST_F(WindowTest, TheNoticeNamesWhatIsLostAndGoesOnceItIsSaved) {
     EXPECT_EQ(notice(), "") << "the notice stays after the save took the changes";
     EXPECT_FALSE(platform::Store::Current().HasUnsavedChanges());
     EXPECT_EQ(platform::Store::Current().GetInt("Halvarin_SAVED_LEVEL"), 6);
+}
+
+/// Hue in degrees and saturation of a colour in 0..1.
+std::pair<float, float> HueSaturation(float r, float g, float b) {
+    const float hi = std::max({r, g, b}), lo = std::min({r, g, b}), span = hi - lo;
+    if (span <= 0 || hi <= 0) return {0, 0};
+    float h = hi == r ? (g - b) / span : hi == g ? 2 + (b - r) / span : 4 + (r - g) / span;
+    h *= 60;
+    if (h < 0) h += 360;
+    return {h, span / hi};
+}
+
+TEST_F(WindowTest, AFloorBetweenTheCameraAndThePlayerFadesOut) {
+    // The real course of a level with three floors. The player stands on the second floor and the camera
+    // sits under it, so the floor hides the player from the camera.
+    setenv("DISPLAY", s_display.c_str(), 1);
+    platform::Store::UseDataDir(m_data);
+    platform::Store::Current().SetInt("Halvarin_SAVED_LEVEL", 20);
+    platform::Scene scene;
+    content::RegisterGameScene(
+        scene, std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir())));
+    scene.LoadScene(content::kGameScene);
+    std::string error;
+    platform::Window::Settings settings;
+    settings.vsync = false;
+    auto window = platform::Window::Open(settings, error);
+    ASSERT_TRUE(window) << error;
+    ASSERT_EQ(window->width(), 540);
+    platform::GlRenderer renderer;
+    ASSERT_TRUE(renderer.Init(error)) << error;
+    app::Runner runner(scene, 0.02);
+    runner.Step();
+
+    auto players = scene.FindObjectsOfType<Player>();
+    ASSERT_EQ(players.size(), 1u);
+    platform::GameObject& player = players[0]->gameObject();
+    platform::Camera* camera = platform::Camera::Main(scene);
+    ASSERT_TRUE(camera);
+    const platform::Vec3 feet(0.0f, 2.02f, 21.5f), eye(0.0f, 1.2f, 17.0f);
+    player.transform().SetPosition(feet);
+    const platform::Vec3 look = feet + platform::Vec3(0, 0.6f, 0) - eye;
+    camera->transform().SetPosition(eye);
+    camera->transform().SetEulerAngles(
+        {-glm::degrees(std::atan2(look.y, look.z)), 0.0f, 0.0f});  // +x tips the view down
+    platform::Color body{};
+    for (platform::MeshRenderer* r : player.GetComponentsInChildren<platform::MeshRenderer>())
+        if (r->gameObject().name == "Body") body = r->material()->color();
+    const auto [bodyHue, bodySaturation] = HueSaturation(body.r, body.g, body.b);
+    ASSERT_GT(bodySaturation, 0.3f);
+
+    // Where the player's body shows on screen: pixels from the top left.
+    const glm::vec4 clip = camera->ProjectionMatrix(540.0f / 960.0f) * camera->ViewMatrix() *
+                           glm::vec4(feet + platform::Vec3(0, 0.6f, 0), 1.0f);
+    ASSERT_GT(clip.w, 0);
+    const int cx = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * 540);
+    const int cy = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * 960);
+    ASSERT_TRUE(cx > 40 && cx < 500 && cy > 40 && cy < 920) << cx << "," << cy;
+
+    renderer.Capture(scene);
+    renderer.Capture(scene);
+    // Draws `frames` frames and counts the pixels of the player's hue around where the player stands.
+    auto drawAndCount = [&](int frames, const std::string& shot) {
+        for (int frame = 0; frame < frames; ++frame) renderer.Draw(scene, 540, 960, 1.0f);
+        const std::vector<uint8_t> rgba = window->ReadPixels();
+        std::string e;
+        platform::WritePng((Artifacts() / ("occluded-" + shot + ".png")).string(), 540, 960, rgba, e);
+        int matching = 0;
+        for (int y = cy - 30; y <= cy + 30; ++y)
+            for (int x = cx - 30; x <= cx + 30; ++x) {
+                const uint8_t* p = &rgba[(static_cast<size_t>(y) * 540 + x) * 4];
+                const auto [hue, saturation] = HueSaturation(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
+                const float off = std::fabs(hue - bodyHue);
+                if (saturation > 0.3f && std::min(off, 360 - off) < 12) ++matching;
+            }
+        return matching;
+    };
+    const platform::Ref<platform::GameObject> nobody, thePlayer(&player);
+    EXPECT_LT(drawAndCount(12, "solid"), 40) << "the fixture does not hide the player: it tests nothing";
+    renderer.SetFocus(thePlayer);
+    EXPECT_LT(drawAndCount(1, "fading"), 40) << "the floor vanished at once instead of fading";
+    EXPECT_GT(drawAndCount(11, "faded"), 400)
+        << "the player is not seen through the floor around " << cx << "," << cy;
+    renderer.SetFocus(nobody);
+    EXPECT_LT(drawAndCount(12, "back"), 40)
+        << "the floor did not come back once nothing was to be kept in sight";
 }
 
 // Needs no display and no GL, so it runs in the sanitizer build too.

@@ -364,6 +364,28 @@ private:
     glm::vec4 m_planes[6];
 };
 
+/// Whether the segment from `a` to `b` passes through the box the matrix makes of the unit cube around the
+/// origin (translation, rotation and a scale on each axis).
+bool SegmentHitsBox(const Vec3& a, const Vec3& b, const Vec3& centre, const Quat& rotation,
+                    const Vec3& extent) {
+    const Quat back = glm::conjugate(rotation);
+    const Vec3 p = back * (a - centre) / extent, q = back * (b - centre) / extent;
+    const Vec3 d = q - p;
+    float enter = 0, leave = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-6f) {
+            if (std::fabs(p[i]) > 0.5f) return false;
+            continue;
+        }
+        float t0 = (-0.5f - p[i]) / d[i], t1 = (0.5f - p[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
 /// A small hash to scatter particles the same way every time a play is drawn.
 float Hash01(uint32_t x) {
     x ^= x >> 16;
@@ -642,6 +664,53 @@ void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& ba
     }
 }
 
+namespace {
+constexpr float kFadeStep = 1.0f / 8;            // of the whole fade, per drawn frame
+constexpr float kFadedAlpha = 0.22f;             // what is left of a box faded all the way
+constexpr float kOccluderSide = 0.8f;            // a box whose longest side is shorter never hides a racer
+constexpr float kFocusHeights[] = {0.5f, 1.1f};  // above the focus's feet: its body and its head
+}  // namespace
+
+void GlRenderer::StepOcclusion(const Vec3& eye, float alpha) {
+    std::unordered_map<uint64_t, float> hiding;
+    const GameObject* focus = m_focus.Get();
+    if (focus && focus->activeInHierarchy()) {
+        const Pose at = PoseOf(focus, KeyOf(*focus), alpha);
+        for (MeshRenderer* r : m_meshRenderers) {
+            if (!r->enabled() || r->mesh != MeshKind::Box) continue;
+            const auto& slots = r->sharedMaterials();
+            if (slots.empty() || !slots[0] || ModeOf(*slots[0]) != 0) continue;
+            const GameObject& o = r->gameObject();
+            bool onFocus = false;
+            for (const Transform* t = &o.transform(); t && !onFocus; t = t->parent())
+                onFocus = &t->gameObject() == focus;
+            if (onFocus) continue;
+            const Pose pose = PoseOf(&o, KeyOf(o), alpha);
+            const Vec3 extent = glm::abs(r->size * pose.scale);
+            if (std::max({extent.x, extent.y, extent.z}) < kOccluderSide) continue;
+            for (float h : kFocusHeights) {
+                // Stopping short of the racer keeps the ground it stands on out of the test.
+                const Vec3 target = at.position + Vec3(0, h, 0);
+                if (SegmentHitsBox(eye, glm::mix(eye, target, 0.92f), pose.position, pose.rotation, extent)) {
+                    hiding[KeyOf(o)] = 1;
+                    break;
+                }
+            }
+        }
+    }
+    for (const auto& [key, one] : hiding) m_fade.try_emplace(key, 0.0f);
+    for (auto& [key, fade] : m_fade)
+        fade = hiding.count(key) ? std::min(1.0f, fade + kFadeStep) : std::max(0.0f, fade - kFadeStep);
+    std::erase_if(m_fade, [](const auto& entry) { return entry.second <= 0; });
+}
+
+float GlRenderer::Faded(uint64_t key) const {
+    auto it = m_fade.find(key);
+    if (it == m_fade.end()) return 0;
+    const float t = it->second;
+    return t * t * (3 - 2 * t);  // eased in and out
+}
+
 void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick) {
     m_stats = {};
     alpha = std::clamp(alpha, 0.0f, 1.0f);
@@ -672,6 +741,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         eye = cp.position;
     }
     const Frustum frustum(viewProj);
+    if (camera) StepOcclusion(eye, alpha);
 
     // Gather the shown renderers; the backdrop material paints the whole background.
     std::map<BatchKey, std::vector<Instance>> batches;
@@ -693,13 +763,20 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         const float ratio = CapsuleRatio(extent);
         Mesh& mesh = MeshFor(static_cast<int>(r->mesh), ratio, id);
         glm::mat4 model = Matrix(pose, r->size);
+        const float faded = r->mesh == MeshKind::Box ? Faded(KeyOf(o)) : 0.0f;
         for (int slot = 0; slot < 2; ++slot) {
             if (slot == 1 && mesh.totalCount == mesh.bodyCount) break;
             const Material* m =
                 slot < static_cast<int>(slots.size()) && slots[slot] ? slots[slot].get() : slots[0].get();
             Color c = m->color();
             if (c.a <= 0.01f) continue;
-            batches[{id, slot, ModeOf(*m)}].push_back(MakeInstance(model, c));
+            int mode = ModeOf(*m);
+            if (faded > 0 && mode == 0) {
+                // A solid between the camera and the racer is drawn see-through, after what it hid.
+                c.a *= 1 - (1 - kFadedAlpha) * faded;
+                mode = 2;
+            }
+            batches[{id, slot, mode}].push_back(MakeInstance(model, c));
         }
         // A soft round shadow on the ground under racers, trees, logs and coins (the round shapes). What a
         // racer carries lies in its shadow already.
