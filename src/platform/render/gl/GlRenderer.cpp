@@ -316,6 +316,8 @@ unsigned Link(const char* vertex, const char* fragment, std::string& error) {
     return p;
 }
 
+constexpr int kWholeMesh = 2;  // the batch slot of body and ends drawn together in one colour
+
 uint64_t KeyOf(const GameObject& o) { return (uint64_t(o.SlotIndex()) << 32) | o.Generation(); }
 
 Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
@@ -653,8 +655,10 @@ void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& ba
         Mesh& mesh = m_meshes.at(key.mesh);
         glUniform1i(glGetUniformLocation(m_meshProgram, "uMode"), key.mode);
         BindInstances(mesh, m_batchStart.at(key));
-        uint32_t first = key.slot == 0 ? 0 : mesh.bodyCount;
-        uint32_t count = key.slot == 0 ? mesh.bodyCount : mesh.totalCount - mesh.bodyCount;
+        uint32_t first = key.slot == 1 ? mesh.bodyCount : 0;
+        uint32_t count = key.slot == 0   ? mesh.bodyCount
+                         : key.slot == 1 ? mesh.totalCount - mesh.bodyCount
+                                         : mesh.totalCount;
         if (count == 0) continue;
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<uintptr_t>(first * sizeof(uint32_t))),
@@ -764,8 +768,11 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         Mesh& mesh = MeshFor(static_cast<int>(r->mesh), ratio, id);
         glm::mat4 model = Matrix(pose, r->size);
         const float faded = r->mesh == MeshKind::Box ? Faded(KeyOf(o)) : 0.0f;
+        // Ends painted like the body (one material, or the same in both slots) go in the body's draw.
+        const bool ends = mesh.totalCount > mesh.bodyCount;
+        const bool oneLook = ends && (slots.size() < 2 || !slots[1] || slots[1] == slots[0]);
         for (int slot = 0; slot < 2; ++slot) {
-            if (slot == 1 && mesh.totalCount == mesh.bodyCount) break;
+            if (slot == 1 && (!ends || oneLook)) break;
             const Material* m =
                 slot < static_cast<int>(slots.size()) && slots[slot] ? slots[slot].get() : slots[0].get();
             Color c = m->color();
@@ -776,7 +783,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
                 c.a *= 1 - (1 - kFadedAlpha) * faded;
                 mode = 2;
             }
-            batches[{id, slot, mode}].push_back(MakeInstance(model, c));
+            batches[{id, oneLook ? kWholeMesh : slot, mode}].push_back(MakeInstance(model, c));
         }
         // A soft round shadow on the ground under racers, trees, logs and coins (the round shapes). What a
         // racer carries lies in its shadow already.

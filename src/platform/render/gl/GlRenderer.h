@@ -83,7 +83,7 @@ private:
     /// Mesh, slot and shading of one instanced draw.
     struct BatchKey {
         int mesh;
-        int slot;
+        int slot;  // 0 the body, 1 the ends, 2 both
         int mode;  // 0 lit, 1 unlit, 2 see-through, 3 shadow
         // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=> as a literal 0
         auto operator<=>(const BatchKey&) const = default;
