@@ -453,32 +453,89 @@ std::pair<float, float> HueSaturation(float r, float g, float b) {
     return {h, span / hi};
 }
 
+/// The course of a level drawn by the renderer alone in a window on the test's display, one frame run.
+struct CourseInWindow {
+    platform::Scene scene;
+    std::unique_ptr<platform::Window> window;
+    platform::GlRenderer renderer;  // after the window: its GL objects go before the context
+    platform::GameObject* player = nullptr;
+    platform::Camera* camera = nullptr;
+    std::string error;
+    bool ready = false;
+
+    CourseInWindow(const std::string& display, const fs::path& data, int level) {
+        setenv("DISPLAY", display.c_str(), 1);
+        platform::Store::UseDataDir(data);
+        platform::Store::Current().SetInt("Halvarin_SAVED_LEVEL", level);
+        content::RegisterGameScene(scene, std::make_shared<const content::Content>(
+                                              content::LoadContent(content::DefaultContentDir())));
+        scene.LoadScene(content::kGameScene);
+        platform::Window::Settings settings;
+        settings.vsync = false;
+        window = platform::Window::Open(settings, error);
+        if (!window || window->width() != 540 || !renderer.Init(error)) return;
+        app::Runner(scene, 0.02).Step();
+        auto players = scene.FindObjectsOfType<Player>();
+        camera = platform::Camera::Main(scene);
+        if (players.size() != 1 || !camera) return;
+        player = &players[0]->gameObject();
+        ready = true;
+    }
+    /// Puts the player's feet at `feet` and draws one frame there; returns the triangles it drew.
+    int64_t TrianglesWithThePlayerAt(const platform::Vec3& feet) {
+        player->transform().SetPosition(feet);
+        renderer.Capture(scene);
+        renderer.Capture(scene);
+        renderer.Draw(scene, 540, 960, 1.0f);
+        return renderer.stats().triangles;
+    }
+};
+
+TEST_F(WindowTest, OnlyWhatLiesWhollyOutsideTheViewIsLeftOut) {
+    CourseInWindow course(s_display, m_data, 20);
+    ASSERT_TRUE(course.ready) << course.error;
+    // The camera where the race starts from, looking down the course.
+    const platform::Vec3 eye(0.0f, 2.62f, -4.8f);
+    course.camera->transform().SetPosition(eye);
+    course.camera->transform().SetEulerAngles({22.0f, 0.0f, 0.0f});
+    const platform::Quat turn = course.camera->transform().rotation();
+    const platform::Vec3 forward = turn * platform::Vec3(0, 0, 1), right = turn * platform::Vec3(1, 0, 0);
+    // Where the left edge of the view runs, 6 units ahead.
+    const float halfWide = std::tan(glm::radians(course.camera->fieldOfView / 2)) * 540.0f / 960.0f * 6.0f;
+    const platform::Vec3 ahead = eye + forward * 6.0f, leftEdge = ahead - right * halfWide;
+    const platform::Vec3 body(0, 0.5f, 0);  // from the feet to the middle of the body
+
+    const int64_t without = course.TrianglesWithThePlayerAt(eye - forward * 20.0f - body);
+    const int64_t inView = course.TrianglesWithThePlayerAt(ahead - body) - without;
+    ASSERT_GT(inView, 100) << "the player ahead of the camera is not drawn";
+    struct Case {
+        const char* name;
+        platform::Vec3 middle;  // of the player's body
+        bool drawn;
+    };
+    for (const Case& c : {Case{"straddling the left edge", leftEdge, true},
+                          Case{"just inside the left edge", leftEdge + right * 0.3f, true},
+                          Case{"behind the camera", eye - forward * 3.0f, false},
+                          Case{"well past the left edge", leftEdge - right * 3.0f, false}}) {
+        SCOPED_TRACE(c.name);
+        const int64_t drawn = course.TrianglesWithThePlayerAt(c.middle - body) - without;
+        if (c.drawn)
+            EXPECT_GT(drawn, inView / 2);
+        else
+            EXPECT_EQ(drawn, 0);
+    }
+}
+
 TEST_F(WindowTest, AFloorBetweenTheCameraAndThePlayerFadesOut) {
     // The real course of a level with three floors. The player stands on the second floor and the camera
     // sits under it, so the floor hides the player from the camera.
-    setenv("DISPLAY", s_display.c_str(), 1);
-    platform::Store::UseDataDir(m_data);
-    platform::Store::Current().SetInt("Halvarin_SAVED_LEVEL", 20);
-    platform::Scene scene;
-    content::RegisterGameScene(
-        scene, std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir())));
-    scene.LoadScene(content::kGameScene);
-    std::string error;
-    platform::Window::Settings settings;
-    settings.vsync = false;
-    auto window = platform::Window::Open(settings, error);
-    ASSERT_TRUE(window) << error;
-    ASSERT_EQ(window->width(), 540);
-    platform::GlRenderer renderer;
-    ASSERT_TRUE(renderer.Init(error)) << error;
-    app::Runner runner(scene, 0.02);
-    runner.Step();
-
-    auto players = scene.FindObjectsOfType<Player>();
-    ASSERT_EQ(players.size(), 1u);
-    platform::GameObject& player = players[0]->gameObject();
-    platform::Camera* camera = platform::Camera::Main(scene);
-    ASSERT_TRUE(camera);
+    CourseInWindow course(s_display, m_data, 20);
+    ASSERT_TRUE(course.ready) << course.error;
+    platform::Scene& scene = course.scene;
+    platform::GameObject& player = *course.player;
+    platform::Camera* camera = course.camera;
+    platform::Window* window = course.window.get();
+    platform::GlRenderer& renderer = course.renderer;
     const platform::Vec3 feet(0.0f, 2.02f, 21.5f), eye(0.0f, 1.2f, 17.0f);
     player.transform().SetPosition(feet);
     const platform::Vec3 look = feet + platform::Vec3(0, 0.6f, 0) - eye;
