@@ -105,6 +105,7 @@ GameObject& BuildTree(Scene& s, const TreeKindDef& kind, const SharedAssets::Tre
     holder.TreeMesh = &mesh1;
     holder.TreeMesh2 = &mesh2;
     holder.Normal = looks.top;
+    holder.TrunkNormal = looks.trunk;
     holder.Invisible = looks.seeThrough;
     holder.CutColor = looks.cut;
     holder.none = looks.none;
