@@ -49,7 +49,6 @@ constexpr int kLayerInvisible = content::GameLayers::kInvisible;
 constexpr float kStep = 0.02f;
 
 using racer_parts::Carry;
-using racer_parts::RacerController;
 using racer_parts::Volume;
 
 inline std::shared_ptr<const platform::AnimatorController> TreeController() {
@@ -108,7 +107,7 @@ protected:
 
     /// A loose log piece that any racer picks up by running into it.
     LogScript& Piece(GameObject& parent, const Vec3& local) {
-        return racer_parts::LoosePiece(*scene, &parent.transform(), "Log", local);
+        return test_common::GameParts::Piece(*scene, &parent.transform(), local, true);
     }
 
     /// An AI racer of the game's own template standing at `feet`, waiting for the start.

@@ -115,10 +115,20 @@ public:
                                  Kit().assets->log, loose);
     }
 
-    /// How far above the ground the maps stand their trees' origins.
-    static float TreeRise() {
+    /// Where a tree growing from the ground at `ground` has its origin: as high above the ground as the maps
+    /// stand their trees.
+    static platform::Vec3 TreeOrigin(const platform::Vec3& ground) {
         const content::MapDef& first = Content().maps.at(0);
-        return first.trees.at(0).y - first.groundY;
+        return ground + platform::Vec3(0, first.trees.at(0).y - first.groundY, 0);
+    }
+
+    /// The stair template with the fewest steps.
+    static size_t ShortestStair() {
+        const auto& stairs = Content().stairs;
+        size_t best = 0;
+        for (size_t k = 1; k < stairs.size(); ++k)
+            if (stairs[k].steps.size() < stairs[best].steps.size()) best = k;
+        return best;
     }
 
     /// The child of `o` named `name`; fails the test when there is none.

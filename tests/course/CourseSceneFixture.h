@@ -142,15 +142,6 @@ struct CoinRig {
 using racer_parts::Carry;
 using racer_parts::Volume;
 
-/// The stair template the course tests build unless they ask for another: the one with the fewest steps.
-inline size_t ShortestStair() {
-    const auto& stairs = test_common::GameParts::Content().stairs;
-    size_t best = 0;
-    for (size_t k = 1; k < stairs.size(); ++k)
-        if (stairs[k].steps.size() < stairs[best].steps.size()) best = k;
-    return best;
-}
-
 /// Fills a pop-up pool whichever it holds: objects or their animation controllers.
 template <class Holder>
 void FillPopUps(Holder& th, Scene& s, Player* player) {
@@ -263,8 +254,8 @@ protected:
     TreeRig AddTree(const Vec3& ground, int floor, size_t kind = 0, bool listed = true) {
         TreeRig rig;
         scene->Build([&](Scene& s) {
-            TreeSC& tree = test_common::GameParts::Tree(
-                s, {ground + Vec3(0, test_common::GameParts::TreeRise(), 0), kind, floor});
+            TreeSC& tree =
+                test_common::GameParts::Tree(s, {test_common::GameParts::TreeOrigin(ground), kind, floor});
             TreeHolder& holder = *tree.treeH;
             rig.root = &holder.gameObject();
             rig.holder = &holder;
@@ -288,7 +279,7 @@ protected:
     /// A stair of the game's own template `template_` whose object stands at `position`, its lowest `built`
     /// steps built.
     StairRig AddStair(const Vec3& position, bool lastFloor = false, const std::string& name = "Stair",
-                      size_t built = 0, size_t template_ = ShortestStair()) {
+                      size_t built = 0, size_t template_ = test_common::GameParts::ShortestStair()) {
         StairRig rig;
         scene->Build([&](Scene& s) {
             StairManager& manager = test_common::GameParts::Stair(s, {position, template_, built, lastFloor});
