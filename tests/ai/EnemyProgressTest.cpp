@@ -92,7 +92,7 @@ TEST_F(EnemyProgressTest, TwoRacersMeetingOnAStairPassEachOther) {
 // foot instead of leaving bridge mode where the only way on is over the side.
 TEST_F(EnemyProgressTest, ARacerStuckOnItsStairIsSentBackToTheFootAndStaysInBridgeMode) {
     Tree({5, 0, 1.5f});
-    StairParts stair = Stair({0, 0, 5}, 4);
+    StairParts stair = Stair({0, 0, 5});
     for (int k = 0; k < 2; ++k) stair.manager->StairsN[k]->gameObject().SetActive(true);
     for (GameObject* child : stair.holder->transform().children())
         if (child->GetComponent<StairLogSC>()) child->SetActive(false);  // no step ahead to take it on

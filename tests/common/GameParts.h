@@ -82,11 +82,16 @@ public:
         platform::GameObject& o = scene.Instantiate(Templates().stairs.at(spec.template_));
         o.transform().SetPosition(spec.at);
         auto* manager = o.GetComponent<StairManager>();
-        for (size_t k = 0; k < spec.built && k < manager->StairsN.size(); ++k)
-            manager->StairsN[k]->gameObject().SetActive(true);
-        manager->CloseFirstUnbuiltStep();
+        BuildSteps(*manager, spec.built);
         manager->LastFloor = spec.lastFloor;
         return *manager;
+    }
+
+    /// Builds the lowest `count` steps of a stair (in no racer's colour) and closes the lowest unbuilt one.
+    static void BuildSteps(StairManager& manager, size_t count) {
+        for (size_t k = 0; k < count && k < manager.StairsN.size(); ++k)
+            manager.StairsN[k]->gameObject().SetActive(true);
+        manager.CloseFirstUnbuiltStep();
     }
 
     /// The podium, its object at `at`.
