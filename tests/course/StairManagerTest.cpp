@@ -27,6 +27,7 @@ protected:
     void Paint(StairRig& st, int step, const std::shared_ptr<Material>& m) {
         st.steps[static_cast<size_t>(step)]->SetActive(true);
         st.steps[static_cast<size_t>(step)]->GetComponent<MeshRenderer>()->SetMaterial(m);
+        st.manager->CloseFirstUnbuiltStep();
     }
     std::shared_ptr<Material> MaterialOf(StairRig& st, int step) {
         return st.steps[static_cast<size_t>(step)]->GetComponent<MeshRenderer>()->material();
