@@ -425,9 +425,9 @@ TEST_F(TreeTest, TreeStandingUpAroundAnAiRacerIsChoppedByIt) {
     EXPECT_EQ(e.en->CurrentTree.Get(), t.tree);
 }
 
-TEST_F(TreeTest, TreeWhoseVolumeStaysOnReportsTheRacerInsideOnceMoreAtRespawn) {
-    // TreeSC on a body above both parts, which the felling neither hides nor lets fall: without the respawn's
-    // switch the racer that stands inside it since the felling would never be reported again.
+// An AI racer that ran into the falling tree (and was only retargeted) and stays there: it is reported once
+// more, and chops the tree, when the tree stands up around it, and not when the fallen top is hidden.
+TEST_F(TreeTest, AiRacerInsideAFelledTreeIsReportedOnceMoreWhenTheTreeStandsUp) {
     AddPlayer({0, 0, -4});
     EnemyRig e = AddEnemy({3, 0, 5});
     TreeRig t = AddTree({0, 0, 5}, 1);
