@@ -65,9 +65,6 @@ struct Result {
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-#ifdef STACKWOOD_SANITIZED
-        return;
-#endif
         // Xvfb picks a free display and writes its number to the pipe. When several start at once, one can
         // report a number and then lose that display's lock to another and exit: start again then.
         for (int attempt = 0; attempt < 5 && s_display.empty(); ++attempt) {
@@ -104,12 +101,6 @@ protected:
         }
     }
     void SetUp() override {
-#ifdef STACKWOOD_SANITIZED
-        // Mesa's GL driver is loaded and unloaded at run time and not built with the sanitizers; the
-        // allocations it leaves are reported as leaks at exit (about 1 KB from unknown modules for a
-        // ten-frame run), which fails the game there. The window runs in the plain build only.
-        GTEST_SKIP() << "the window is tested in the build without sanitizers";
-#endif
         ASSERT_FALSE(s_display.empty()) << "Xvfb did not start (scripts/install-deps installs it)";
         m_data =
             fs::temp_directory_path() / ("stackwood-window-" + std::to_string(getpid()) + "-" +
