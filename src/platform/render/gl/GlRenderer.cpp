@@ -346,9 +346,10 @@ class Frustum {
 public:
     explicit Frustum(const glm::mat4& viewProj) {
         const glm::mat4 t = glm::transpose(viewProj);
-        for (int i = 0; i < 3; ++i) {
-            m_planes[2 * i] = t[3] + t[i];
-            m_planes[2 * i + 1] = t[3] - t[i];
+        for (size_t i = 0; i < 3; ++i) {
+            const auto row = static_cast<glm::mat4::length_type>(i);
+            m_planes[2 * i] = t[3] + t[row];
+            m_planes[2 * i + 1] = t[3] - t[row];
         }
         for (glm::vec4& p : m_planes) {
             const float len = glm::length(Vec3(p));
