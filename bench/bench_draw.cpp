@@ -5,9 +5,11 @@
 #include "app/Race.h"
 #include "content/GameContent.h"
 #include "flow/GameManager.h"
+#include "presentation/CameraFollow.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/store/Store.h"
 #include "platform/window/Window.h"
@@ -122,6 +124,10 @@ int main(int argc, char** argv) {
         return ++frames < 400;
     };
     app::PlayRace(*setup.scene, race);
+    // As in the game's window: the followed racer is kept in sight, so the course frame pays for that test.
+    if (platform::Camera* camera = platform::Camera::Main(*setup.scene))
+        if (const auto* follow = camera->gameObject().GetComponent<CameraFollow>())
+            setup.renderer->SetFocus(follow->target);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

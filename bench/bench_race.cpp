@@ -2,8 +2,10 @@
 // bare Bullet world holding the same shapes, moved to the poses the race recorded and stepped the same way.
 // Run both side by side, e.g.
 //   taskset -c 3 build/bench/bench_race --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
-// The program prints the ratio of the race step to the bare step, and exits 1 when a race it measures did not
-// start or ended before its timed steps did (a broken scene must not pass for a fast one).
+// The program prints the ratio of the race step to each bare step; the reference is the bare world pairing
+// what the race's trigger reports come from (BareWorldStep/3). It exits 1 when a race it measures did not
+// start or ended before its timed steps did, or when that reference finds fewer touching pairs than the race
+// found overlapping (a broken scene must not pass for a fast one).
 #include "ai/Enemy.h"
 #include "app/Autopilot.h"
 #include "app/Race.h"
@@ -16,17 +18,20 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Joystick.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/store/Store.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -147,6 +152,7 @@ BENCHMARK(FullRaceStep)->Unit(benchmark::kMicrosecond);
 struct RecordedRace {
     std::vector<PhysicsWorld::Shape> start;                   // after the warm-up
     std::vector<std::vector<PhysicsWorld::Shape>> afterStep;  // one list per timed step
+    int64_t overlaps = 0;  // the race's overlapping volume pairs, summed over its timed steps
     bool ok = false;
     std::string problem;
 };
@@ -164,6 +170,7 @@ const RecordedRace& Recording() {
             for (int i = 0; i < timedSteps && r.problem.empty(); ++i) {
                 race.scene.Frame(kStep);
                 r.afterStep.push_back(world.Shapes());
+                r.overlaps += static_cast<int64_t>(world.OverlapCount());
             }
             if (r.problem.empty()) r.problem = race.Problem();
         }
@@ -187,8 +194,35 @@ btTransform Pose(const PhysicsWorld::Shape& s) {
 ///                   world holding these shapes;
 ///   kVolumePairs    the volumes of moving bodies meet every volume, as the game's trigger pairs do (Bullet
 ///                   works out their contacts where the game tests box overlap); racer capsules meet nothing;
-///   kEverything     every moving shape, racer capsules too, meets everything.
-enum Meeting { kBulletDefault, kVolumePairs, kEverything };
+///   kEverything     every moving shape, racer capsules too, meets everything;
+///   kTriggerPairs   exactly the pairs the race's trigger reports come from: a moving volume with a trigger,
+///   on
+///                   layers that meet, sorted out by a Bullet overlap filter before any contact is worked
+///                   out. Bullet then finds which of them touch, as the game's exact box test does: the bare
+///                   world that does the race's pair work and no more.
+enum Meeting { kBulletDefault, kVolumePairs, kEverything, kTriggerPairs };
+
+/// What the trigger-pair filter knows of a shape, through its object's user pointer.
+struct PairInfo {
+    bool paired = false;  // racer capsules are swept by the game, not paired
+    bool moving = false, trigger = false;
+    int layer = 0;
+    uint64_t object = 0, body = 0;
+};
+
+struct TriggerPairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const auto& a = *static_cast<const PairInfo*>(
+            static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+        const auto& b = *static_cast<const PairInfo*>(
+            static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+        if (!a.paired || !b.paired || a.object == b.object) return false;
+        if (!a.moving && !b.moving) return false;
+        if (a.body != 0 && a.body == b.body) return false;
+        if (!a.trigger && !b.trigger) return false;
+        return (Physics::CollisionMaskOf(a.layer) >> b.layer) & 1u;
+    }
+};
 
 class BareWorld {
 public:
@@ -196,6 +230,8 @@ public:
         m_dynamics.setForceUpdateAllAabbs(false);
         m_dynamics.setGravity(btVector3(0, -9.81f, 0));
         m_broadphase.setVelocityPrediction(0.5f);
+        if (meeting == kTriggerPairs)
+            m_broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&m_filter);
         std::vector<Op> initial;
         std::map<uint64_t, PhysicsWorld::Shape> now;
         for (const auto& s : race.start) {
@@ -254,9 +290,10 @@ private:
     struct Slot {
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btCollisionObject> object;
+        std::unique_ptr<PairInfo> info;
         bool moving = false;
         bool inWorld = false;
-        int group = 0, mask = 0;  // broadphase filter
+        int group = 0, mask = 0;  // broadphase filter, unless the world has an overlap filter
     };
     struct Op {
         enum Kind { Add, Remove, Move } kind;
@@ -285,6 +322,10 @@ private:
             flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         slot.object->setCollisionFlags(flags);
         if (slot.moving) slot.object->setActivationState(DISABLE_DEACTIVATION);
+        slot.info = std::make_unique<PairInfo>(PairInfo{
+            s.kind != Kind::Racer, slot.moving,
+            s.kind == Kind::StaticTrigger || s.kind == Kind::MovingTrigger, s.layer, s.object, s.body});
+        slot.object->setUserPointer(slot.info.get());
         using Proxy = btBroadphaseProxy;
         // Bullet's default for static and kinematic objects: they meet only dynamic ones.
         slot.group = Proxy::StaticFilter;
@@ -333,6 +374,7 @@ private:
     }
 
     Meeting m_meeting;
+    TriggerPairFilter m_filter;  // before the world that points at it
     btDefaultCollisionConfiguration m_config;
     btCollisionDispatcher m_dispatcher{&m_config};
     btDbvtBroadphase m_broadphase;
@@ -367,12 +409,27 @@ void BareWorldStep(benchmark::State& state) {
     }
     state.counters["touching/step"] =
         benchmark::Counter(static_cast<double>(touching), benchmark::Counter::kAvgIterations);
+    // The reference must find what the race found, or its time means nothing. Bullet counts a little more:
+    // its contacts keep a margin, and a contact lasts until the boxes are a little apart.
+    const double raceOverlaps =
+        static_cast<double>(race.overlaps) / static_cast<double>(std::max<size_t>(race.afterStep.size(), 1));
+    const double found =
+        static_cast<double>(touching) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    if (state.range(0) == kTriggerPairs && found < 0.9 * raceOverlaps) {
+        g_broken = true;
+        state.SkipWithError(("the bare world found " + std::to_string(found) +
+                             " touching pairs a step, the race " + std::to_string(raceOverlaps) +
+                             ": it does not hold the race's pairs")
+                                .c_str());
+    }
     state.counters["shapes"] = static_cast<double>(race.start.size());
+    state.counters["race_overlaps/step"] = raceOverlaps;  // to hold against touching/step
 }
 BENCHMARK(BareWorldStep)
     ->Arg(kBulletDefault)
     ->Arg(kVolumePairs)
     ->Arg(kEverything)
+    ->Arg(kTriggerPairs)
     ->Unit(benchmark::kMicrosecond);
 
 /// Whole headless races from the start tap to the game over; reports game seconds per wall second.
@@ -420,11 +477,17 @@ public:
     void PrintRatio() const {
         auto race = m_time.find("FullRaceStep");
         if (race == m_time.end()) return;
-        for (const char* bare : {"BareWorldStep/0", "BareWorldStep/1", "BareWorldStep/2"}) {
+        static const std::pair<const char*, const char*> kBare[] = {
+            {"BareWorldStep/3", "the race's trigger pairs: the reference"},
+            {"BareWorldStep/0", "Bullet's default filtering: no pair work at all"},
+            {"BareWorldStep/1", "every moving volume meets every volume"},
+            {"BareWorldStep/2", "everything meets everything"},
+        };
+        for (const auto& [bare, what] : kBare) {
             auto it = m_time.find(bare);
             if (it == m_time.end() || it->second <= 0) continue;
             bool medians = m_median.count("FullRaceStep") && m_median.count(bare);
-            std::printf("FullRaceStep / %s (%s): %.3f us / %.3f us = %.2fx\n", bare,
+            std::printf("FullRaceStep / %s (%s; %s): %.3f us / %.3f us = %.2fx\n", bare, what,
                         medians ? "medians" : "single runs", race->second, it->second,
                         race->second / it->second);
         }

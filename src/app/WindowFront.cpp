@@ -2,12 +2,14 @@
 
 #include "app/Runner.h"
 #include "flow/GameManager.h"
+#include "presentation/CameraFollow.h"
 #include "presentation/UIManager.h"
 
 #include "platform/audio/SdlAudio.h"
 #include "platform/core/Scene.h"
 #include "platform/haptics/GamepadRumble.h"
 #include "platform/input/Joystick.h"
+#include "platform/render/Camera.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
@@ -137,6 +139,10 @@ void WindowFront::DrawFrame(Scene& scene, float alpha) {
         stick.knob = {m_stickKnob[0], m_stickKnob[1]};
         stick.radius = m_stickRadius;
     }
+    // The racer the camera follows is kept in sight: what stands between them is faded.
+    if (Camera* camera = Camera::Main(scene))
+        if (const auto* follow = camera->gameObject().GetComponent<CameraFollow>())
+            m_renderer->SetFocus(follow->target);
     m_renderer->Draw(scene, w, h, alpha, stick);
     if (!m_options.screenshotPath.empty()) m_lastPixels = m_window->ReadPixels();
     m_window->Swap();

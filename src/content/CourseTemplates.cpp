@@ -33,11 +33,12 @@ namespace {
 constexpr float kGateThickness = 0.05f;
 constexpr float kGateInset = 0.2f;  // from a step's near end; a racer on the step below reaches 0 at most
 
-/// A coin floating above the ground. Its volume sits on the model, so a taken coin cannot be taken again.
+/// A coin floating above the ground. Its volume and its code sit on the model: the volume reports to the code
+/// on its own object, and hidden with the model once taken, so a taken coin cannot be taken again.
 void BuildCoin(Scene& s, Transform& parent, size_t index, const Vec3& at) {
     GameObject& root = Node(s, "Coin" + std::to_string(index), &parent, at);
-    auto& coin = root.AddComponent<Coin>();
     GameObject& model = Node(s, "CoinModel", &root.transform());
+    auto& coin = model.AddComponent<Coin>();
     static const auto gold = Look("Coin", Color{1.0f, 0.8f, 0.15f, 1});
     Mesh(model, platform::MeshKind::Cylinder, Vec3(0.35f, 0.06f, 0.35f), {gold});
     model.transform().SetLocalEulerAngles({90, 0, 0});
@@ -105,6 +106,7 @@ GameObject& BuildTree(Scene& s, const TreeKindDef& kind, const SharedAssets::Tre
     holder.TreeMesh = &mesh1;
     holder.TreeMesh2 = &mesh2;
     holder.Normal = looks.top;
+    holder.TrunkNormal = looks.trunk;
     holder.Invisible = looks.seeThrough;
     holder.CutColor = looks.cut;
     holder.none = looks.none;

@@ -11,7 +11,7 @@ void TreeHolder::OnTriggerEnter(platform::Collider& other) {
 
 void TreeHolder::OnTriggerExit(platform::Collider& other) {
     if (!other.gameObject().CompareTag(player) || FirstCol) return;
-    TreeMesh->SetMaterial(Normal);
+    TreeMesh->SetMaterial(FirstMeshNormal());
     TreeMesh2->SetMaterial(Normal);
     TreeMesh2->SetMaterial(1, Normal);
 }
@@ -24,7 +24,7 @@ void TreeHolder::SetInvisible() {
 void TreeHolder::SetCutColor() { TreeMesh2->SetMaterial(1, CutColor); }
 
 void TreeHolder::RespawnTree() {
-    TreeMesh->SetMaterial(Normal);
+    TreeMesh->SetMaterial(FirstMeshNormal());
     TreeMesh2->SetMaterial(Normal);
     const platform::Vec3 partOrigin(0, -0.246f, 0);
     treeUpside->transform().SetLocalPosition(partOrigin);

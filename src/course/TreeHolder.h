@@ -17,6 +17,9 @@ public:
     platform::Ref<platform::MeshRenderer> TreeMesh2;  // at least two material slots
     bool FirstCol = false;
     std::shared_ptr<platform::Material> Normal;
+    /// The first mesh's own look where it is not the tree's normal look (a bark-coloured trunk under a green
+    /// crown); restored to that mesh in place of Normal. Unset, the first mesh takes Normal.
+    std::shared_ptr<platform::Material> TrunkNormal;
     std::shared_ptr<platform::Material> Invisible;
     std::shared_ptr<platform::Material> CutColor;
     std::shared_ptr<platform::Material> none;
@@ -28,4 +31,9 @@ public:
     void SetInvisible();
     void SetCutColor();
     void RespawnTree();
+
+private:
+    const std::shared_ptr<platform::Material>& FirstMeshNormal() const {
+        return TrunkNormal ? TrunkNormal : Normal;
+    }
 };

@@ -49,22 +49,7 @@ constexpr int kLayerInvisible = content::GameLayers::kInvisible;
 constexpr float kStep = 0.02f;
 
 using racer_parts::Carry;
-using racer_parts::RacerController;
 using racer_parts::Volume;
-
-inline std::shared_ptr<const platform::AnimatorController> TreeController() {
-    using namespace platform;
-    AnimatorController c;
-    c.name = "Tree";
-    c.parameters = {{"Hit", AnimatorParameterType::Trigger, false},
-                    {"Respawn", AnimatorParameterType::Trigger, false}};
-    AnimatorLayer layer;
-    layer.states = {{"stand", "", "idle"}, {"fall", "", "treefall"}};
-    racer_parts::AnyState(layer, "Hit", "fall");
-    racer_parts::AnyState(layer, "Respawn", "stand");
-    c.layers.push_back(layer);
-    return std::make_shared<const AnimatorController>(c);
-}
 
 /// The parts of a stair the tests look at.
 struct StairParts {
@@ -73,8 +58,8 @@ struct StairParts {
     GameObject* start = nullptr;  // the "Start" volume
 };
 
-/// A tiny course in code: a flow controller with a level generator that never builds, a floor, the game's own
-/// racers, and trees and stairs made on demand (built by hand: the tests vary their wiring and their size).
+/// A tiny course in code: a flow controller with a level generator that never builds, a floor, and the game's
+/// own racers, trees and stairs made on demand; a bare tree stands in where a racer only needs a target.
 class AiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,7 +93,7 @@ protected:
 
     /// A loose log piece that any racer picks up by running into it.
     LogScript& Piece(GameObject& parent, const Vec3& local) {
-        return racer_parts::LoosePiece(*scene, &parent.transform(), "Log", local);
+        return test_common::GameParts::Piece(*scene, &parent.transform(), local, true);
     }
 
     /// An AI racer of the game's own template standing at `feet`, waiting for the start.
@@ -132,108 +117,24 @@ protected:
         return holder;
     }
 
-    /// A tree that racers chop by walking into it, with two holders of `logs` pieces each. Its origin stands
-    /// 0.446 above the floor, as the generator places trees.
-    TreeSC& ChoppableTree(const Vec3& ground, int floor = 1, int logs = 3) {
-        auto& root = scene->CreateObject("Tree");
-        root.transform().SetPosition(ground + Vec3(0, 0.446f, 0));
-        auto& holder = root.AddComponent<TreeHolder>();
-        auto normal = std::make_shared<platform::Material>("Leaves");
-        holder.Normal = normal;
-        holder.Invisible = std::make_shared<platform::Material>("SeeThrough");
-        holder.CutColor = std::make_shared<platform::Material>("Cut");
-        holder.none = std::make_shared<platform::Material>("None");
-
-        auto& body = scene->CreateObject("Body", &root.transform());
-        platform::RigidBodyDef rb;
-        rb.isKinematic = true;
-        rb.constraints = platform::Constraints::FreezeAll;
-        auto& rg = body.AddComponent<platform::RigidBody>(rb);
-        Volume(body, {0.8f, 1.2f, 0.8f}, {0, 0.2f, 0}, true);
-        auto& anim = body.AddComponent<platform::Animator>();
-        anim.SetController(TreeController());
-        auto& tree = body.AddComponent<TreeSC>();
-        auto& trunk = scene->CreateObject("Trunk", &body.transform());
-        trunk.transform().SetLocalPosition({0, -0.246f, 0});
-        holder.TreeMesh = &trunk.AddComponent<platform::MeshRenderer>();
-        holder.TreeMesh->SetSharedMaterials({normal, normal});
-        auto& top = scene->CreateObject("Top", &body.transform());
-        top.transform().SetLocalPosition({0, -0.246f, 0});
-        holder.TreeMesh2 = &top.AddComponent<platform::MeshRenderer>();
-        holder.TreeMesh2->SetSharedMaterials({normal, normal});
-        holder.treeUpside = top;
-        holder.treeTrunk = trunk;
-
-        for (int h = 0; h < 2; ++h) {
-            auto& ho = scene->CreateObject(h == 0 ? "LogHolder" : "LogHolder2", &root.transform());
-            auto& script = ho.AddComponent<LogHolderScript>();
-            auto& hanim = ho.AddComponent<platform::Animator>();
-            for (int i = 0; i < logs; ++i) {
-                LogScript& piece = Piece(ho, {0.4f * static_cast<float>(i) - 0.4f, -0.4f, 0.3f});
-                piece.PlayerLog = false;
-                piece.gameObject().tag = "Untagged";
-                piece.gameObject().SetActive(true);
-                script.logs.emplace_back(piece);
-            }
-            ho.SetActive(false);
-            (h == 0 ? tree.LogHolder : tree.LogHolder2) = &script;
-            (h == 0 ? tree.LogHolderAnim : tree.LogHolderAnim2) = &hanim;
-        }
-        tree.rg = &rg;
-        tree.anim = &anim;
-        tree.treeH = &holder;
-        tree.TreeFloor = floor;
-        holder.treeSC = &tree;
-        gen->TreesOfFloor(floor)->emplace_back(&holder);
+    /// A tree of the game's own kind `kind` growing from the ground at `ground`, listed on `floor`: racers
+    /// chop it by walking into it.
+    TreeSC& ChoppableTree(const Vec3& ground, int floor = 1, size_t kind = 0) {
+        TreeSC& tree =
+            test_common::GameParts::Tree(*scene, {test_common::GameParts::TreeOrigin(ground), kind, floor});
+        gen->TreesOfFloor(floor)->emplace_back(tree.treeH.Get());
         return tree;
     }
 
-    /// A stair of `steps` steps with its foot at local z = -0.7 and its top end one step beyond the top step,
-    /// laid out like the game's stair templates (step k: 0.5 deep, 0.2 higher than the one before).
-    StairParts Stair(const Vec3& at, int steps) {
+    /// A stair of the game's own shortest template, its object (and its foot's end) at `at`, its steps
+    /// unbuilt.
+    StairParts Stair(const Vec3& at) {
+        StairManager& manager =
+            test_common::GameParts::Stair(*scene, {at, test_common::GameParts::ShortestStair()});
         StairParts parts;
-        auto& root = scene->CreateObject("Stair");
-        root.transform().SetPosition(at);
-        parts.holder = &root.AddComponent<StairHolder>();
-        parts.manager = &root.AddComponent<StairManager>();
-        auto look = std::make_shared<platform::Material>("Stair");
-        for (int k = 0; k < steps; ++k) {
-            const float fk = static_cast<float>(k);
-            const float height = 0.2f + 0.2f * fk;
-            auto& visual = scene->CreateObject("Step" + std::to_string(k), &root.transform());
-            visual.transform().SetLocalPosition({0, height * 0.5f, 0.1f + 0.5f * fk});
-            auto& mesh = visual.AddComponent<platform::MeshRenderer>();
-            mesh.SetSharedMaterials({look});
-            Volume(visual, {1.2f, height, 0.5f}, Vec3(0), false);
-            visual.SetActive(false);
-            parts.manager->StairsN.emplace_back(&mesh);
-            auto& trigger = scene->CreateObject("StepTrigger" + std::to_string(k), &root.transform());
-            trigger.transform().SetLocalPosition({0, 0.7f + 0.2f * fk, 0.1f + 0.5f * fk});
-            Volume(trigger, {1.2f, 1, 0.6f}, Vec3(0), true);
-            auto& sc = trigger.AddComponent<StairLogSC>();
-            sc.StairNr = k;
-            sc.StairManager = parts.manager;
-        }
-        const float top = 0.2f * static_cast<float>(steps);
-        const float end = 0.1f + 0.5f * static_cast<float>(steps);
-        auto& start = scene->CreateObject("Start", &root.transform());
-        start.tag = Enemy::BridgeStartPos;
-        start.transform().SetLocalPosition({0, 0.5f, -0.7f});
-        Volume(start, {1.6f, 1, 0.4f}, Vec3(0), true);
-        parts.start = &start;
-        auto& endBridge = scene->CreateObject("EndBridge", &root.transform());
-        endBridge.tag = Enemy::BridgeEndPos;
-        endBridge.transform().SetLocalPosition({0, top + 0.5f, end});
-        Volume(endBridge, {1.6f, 1, 0.4f}, Vec3(0), true);
-        parts.holder->StairManager = parts.manager;
-        auto anchor = [&](const char* name, const Vec3& local) {
-            auto& o = scene->CreateObject(name, &root.transform());
-            o.transform().SetLocalPosition(local);
-            return Ref<GameObject>(o);
-        };
-        parts.holder->StairStartPos = anchor("StairStartPos", {0, 0, -0.7f});
-        parts.holder->StairEndPos = anchor("StairEndPos", {0, top, end});
-        parts.holder->NextFlorPos = anchor("NextFlorPos", {0, top, end - 0.35f});
+        parts.manager = &manager;
+        parts.holder = manager.gameObject().GetComponent<StairHolder>();
+        parts.start = &test_common::GameParts::Child(manager.gameObject(), "Start");
         return parts;
     }
 

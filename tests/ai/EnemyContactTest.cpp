@@ -124,7 +124,7 @@ protected:
     void SetUp() override {
         EnemyContactTest::SetUp();
         Tree({-4, 0, 2});
-        stair = Stair({0, 0, 5}, 4);
+        stair = Stair({0, 0, 5});
     }
     /// In bridge mode, walking to the foot of the stair.
     Enemy& Builder(int logs) {
@@ -161,24 +161,24 @@ TEST_F(EnemyStairFootTest, WithoutLogsItGoesBackToTheTrees) {
 }
 
 TEST_F(EnemyStairFootTest, PassingAnyStairsFootWithLogsPutsItOnItsOwnStair) {
-    StairParts other = Stair({3, 0, 3}, 4);
+    StairParts other = Stair({3, 0, 3});
     gen->AvalTrees.clear();  // nowhere to flee to
     Frames(1);
     Enemy& en = Released({3, 0, 0}, "Passer");
     Carry(en, 2);
     en.Bridge = stair.holder;
-    en.TargetPosition = {3, 0, 2.4f};  // into the other stair's foot, short of its first step
+    en.TargetPosition = {3, 0, 2.2f};  // into the other stair's foot, short of its first step
     ASSERT_TRUE(RunUntil(2, [&] { return en.IsOnBridge; }));
     EXPECT_FALSE(en.BuildABridge);
     EXPECT_EQ(en.BridgePos.Get(), &stair.manager->gameObject());
     EXPECT_EQ(other.manager->StairsN[0]->gameObject().activeSelf(), false);
 
-    // Its own contact rules rest: a racer with as many logs, on its way to build, walks into it and falls by
-    // its own rule.
+    // Its own contact rules rest: a racer with as many logs, on its way to build, walks into it (from behind,
+    // before it reaches the stair's foot itself) and falls by its own rule.
     Run(0.5f);
-    Enemy& rival = Walking("Rival", {3, 0, 5}, {3, 0, -5}, 2);
+    Enemy& rival = Walking("Rival", {3, 0, -3}, {3, 0, 8}, 2);
     auto& away = scene->CreateObject("Away");
-    away.transform().SetPosition({3, 0, -5});
+    away.transform().SetPosition({3, 0, 8});
     rival.BridgePos = away;
     rival.BuildABridge = true;
     ASSERT_TRUE(RunUntil(2, [&] { return rival.AlreadyDown; }));

@@ -54,18 +54,21 @@ class ChopDecisionTest : public EnemyLogsTest, public testing::WithParamInterfac
 
 TEST_P(ChopDecisionTest, GoesToBuildWhenItAlreadyCarriesEnough) {
     const BuildCase& c = GetParam();
-    StairParts stair = Stair({0, 0, 12}, 4);
+    StairParts stair = Stair({0, 0, 12});
     for (int seed = 1; seed <= 8; ++seed) {
         platform::Random::InitState(seed);
         const float x = 2.5f * static_cast<float>(seed) - 10;
-        ChoppableTree({x, 0, 3});
+        TreeSC& tree = ChoppableTree({x, 0, 3});
         Enemy& en = Released({x, 0, 0}, "Chopper" + std::to_string(seed));
         en.Bridge = stair.holder;
         Carry(en, c.carried);
-        en.TargetPosition = {x, 0.446f, 3};
-        ASSERT_TRUE(RunUntil(2, [&] { return !en.canMove; }));
+        en.TargetPosition = tree.treeH->transform().position();
+        ASSERT_TRUE(RunUntil(2, [&] { return !en.canMove; })) << "seed " << seed;
         EXPECT_EQ(en.BuildABridge, c.builds) << "seed " << seed;
         EXPECT_EQ(en.BridgePos, c.builds ? stair.holder->StairStartPos : Ref<GameObject>());
+        // Done: the chopper and its tree leave the course, so that it does not run into the next chopper.
+        en.gameObject().SetActive(false);
+        tree.treeH->gameObject().SetActive(false);
     }
 }
 
@@ -75,16 +78,19 @@ INSTANTIATE_TEST_SUITE_P(Carried, ChopDecisionTest,
                          [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(EnemyLogsTest, BuildsItsWholeStairThenTakesAStairOfTheNextFloor) {
-    StairParts stair = Stair({0, 0, 10}, 4);
-    Ground({0, 0.8f, 21}, {20, 18.3f});  // floor 2 begins behind the top step, at z = 11.85
-    StairParts up1 = Stair({-3, 0.8f, 20}, 4);
-    StairParts up2 = Stair({3, 0.8f, 20}, 4);
+    StairParts stair = Stair({0, 0, 10});
+    const int steps = static_cast<int>(stair.manager->StairsN.size());
+    // Floor 2 begins behind the top step, where the stair's next floor begins, as high as its top.
+    const Vec3 top = stair.holder->NextFlorPos->transform().position();
+    Ground({0, top.y, top.z + 9.15f}, {20, 18.3f});
+    StairParts up1 = Stair({-3, top.y, top.z + 8.15f});
+    StairParts up2 = Stair({3, top.y, top.z + 8.15f});
     gen->BridgeFloor2 = {up1.holder, up2.holder};
-    TreeHolder& floor2Tree = Tree({0, 0.8f, 16}, 2);
+    TreeHolder& floor2Tree = Tree({0, top.y, top.z + 4.15f}, 2);
     floor2Tree.gameObject().SetActive(false);  // upper floors are hidden until a racer gets there
 
     Enemy& en = Released({0, 0, 7}, "Builder");
-    Carry(en, 6);
+    Carry(en, steps + 2);
     en.Bridge = stair.holder;
     en.MaxMovZ = 10;
     en.GoToBridge();
@@ -94,26 +100,26 @@ TEST_F(EnemyLogsTest, BuildsItsWholeStairThenTakesAStairOfTheNextFloor) {
         EXPECT_EQ(step->material(), en.DefPlayerMat);
     }
     EXPECT_EQ(en.CollectedAm, 1);
-    EXPECT_EQ(en.stats.logsSpent, 4);
+    EXPECT_EQ(en.stats.logsSpent, steps);
     EXPECT_TRUE(floor2Tree.gameObject().activeSelf());
     EXPECT_FALSE(en.BuildABridge);
     EXPECT_TRUE(en.canMove);
     EXPECT_EQ(en.TargetPosition, stair.holder->StairEndPos->transform().position());
     ASSERT_TRUE(en.Bridge == up1.holder || en.Bridge == up2.holder);
-    EXPECT_FLOAT_EQ(en.MaxMovZ, 20);
+    EXPECT_FLOAT_EQ(en.MaxMovZ, up1.holder->transform().position().z);
 
     // Off the stair at its top end, and to a tree of the new floor.
     ASSERT_TRUE(RunUntil(2, [&] { return !en.IsOnBridge; }));
     ASSERT_TRUE(RunUntil(1.2f, [&] { return en.TargetPosition == floor2Tree.transform().position(); }));
     Run(1.5f);
-    EXPECT_NEAR(en.transform().position().y, 0.8f, 0.02f);
+    EXPECT_NEAR(en.transform().position().y, top.y, 0.02f);
     EXPECT_LT(Flat(en.transform().position(), floor2Tree.transform().position()), 0.1f);
     EXPECT_FLOAT_EQ(en.MinMovZ, stair.manager->StairsN.back()->transform().position().z);
 }
 
 TEST_F(EnemyLogsTest, RunningOutOnItsStairSendsItBackToTheTrees) {
     Tree({-4, 0, 3});
-    StairParts stair = Stair({0, 0, 10}, 4);
+    StairParts stair = Stair({0, 0, 10});
     Enemy& en = Released({0, 0, 7}, "Builder");
     Carry(en, 2);
     en.Bridge = stair.holder;

@@ -92,8 +92,8 @@ TEST_F(EnemyProgressTest, TwoRacersMeetingOnAStairPassEachOther) {
 // foot instead of leaving bridge mode where the only way on is over the side.
 TEST_F(EnemyProgressTest, ARacerStuckOnItsStairIsSentBackToTheFootAndStaysInBridgeMode) {
     Tree({5, 0, 1.5f});
-    StairParts stair = Stair({0, 0, 5}, 4);
-    for (int k = 0; k < 2; ++k) stair.manager->StairsN[k]->gameObject().SetActive(true);
+    StairParts stair = Stair({0, 0, 5});
+    test_common::GameParts::BuildSteps(*stair.manager, 2);
     for (GameObject* child : stair.holder->transform().children())
         if (child->GetComponent<StairLogSC>()) child->SetActive(false);  // no step ahead to take it on
     Enemy& en = Released({0, 0.4f, 5.6f}, "Climber");                    // on step 1

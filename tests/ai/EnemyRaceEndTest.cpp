@@ -1,4 +1,5 @@
 #include "AiFixture.h"
+#include "content/AnimationControllers.h"
 
 namespace ai_test {
 namespace {
@@ -45,7 +46,7 @@ TEST_P(EnemyRaceEndTest, StopsFacingTheCameraSpillsItsLogsAndPlaysItsEnd) {
 TEST_P(EnemyRaceEndTest, FiresItsEndAgainAFrameLaterWhileTheControllerHasNotTakenIt) {
     const bool won = GetParam();
     // A controller that fades slowly into the end states still reads as its old state a frame later.
-    platform::AnimatorController slow = *RacerController();
+    platform::AnimatorController slow = content::RacerController();
     for (auto& t : slow.layers[0].transitions)
         if (t.to == "Finish" || t.to == "Defeat") t.duration = 1.0f;
     Enemy& en = OnItsWay(0);

@@ -1,4 +1,5 @@
 #include "app/Race.h"
+#include "common/GameBinary.h"
 #include "common/ProcessStateGuard.h"
 #include "content/GameContent.h"
 
@@ -7,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 using namespace platform;
@@ -111,22 +113,15 @@ TEST_F(AutoplayTest, ARaceThatCannotFinishStopsAtTheTimeLimit) {
 TEST(AutoplayCommand, PrintsOneJsonObjectAndSucceeds) {
     char dir[] = "/tmp/stackwood-autoplay-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string cmd =
-        std::string(STACKWOOD_GAME_BINARY) + " --headless --autoplay --level 4 --json --data-dir " + dir;
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    int status = pclose(p);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    auto j = nlohmann::json::parse(out);
+    const GameBinaryRun run =
+        RunGameProcess(std::string("--headless --autoplay --level 4 --json --data-dir ") + dir);
+    EXPECT_EQ(run.code, 0);
+    auto j = nlohmann::json::parse(run.out);
     for (const char* key : {"level", "finished", "won", "winner", "time_s", "score", "player", "racers",
                             "podium", "saved_level"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["level"], 4);
-    std::string rm = std::string("rm -rf ") + dir;
-    EXPECT_EQ(std::system(rm.c_str()), 0);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(AutoplayTest, ConsecutiveRunsOfOneGameAdvanceTheLevelOnlyAfterAWin) {

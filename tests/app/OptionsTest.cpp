@@ -1,9 +1,7 @@
 #include "app/Options.h"
+#include "common/GameBinary.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <sys/wait.h>
 
 using app::ParseOptions;
 
@@ -60,15 +58,9 @@ TEST(Options, GoodCommandLineIsRead) {
 }
 
 TEST(Options, TheBinaryExitsWithTwoOnAnUnknownOption) {
-    std::string cmd = std::string(STACKWOOD_GAME_BINARY) + " --no-such-flag 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    int status = pclose(p);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_NE(out.find("--no-such-flag"), std::string::npos);
+    const GameBinaryRun run = RunGameProcess("--no-such-flag 2>&1");
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.out.find("--no-such-flag"), std::string::npos);
 }
 
 TEST(Options, JobsGoWithLevelsAndCountFromOne) {

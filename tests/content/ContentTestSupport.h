@@ -23,10 +23,9 @@ struct BinaryRun {
     std::string out;
 };
 
+/// Standard error is dropped, or mixed into the output when `withErrors`.
 inline BinaryRun RunGameBinary(const std::string& args, bool withErrors = false) {
-    const std::string cmd =
-        std::string("'") + STACKWOOD_GAME_BINARY + "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
-    const CommandRun run = RunCommand(cmd);
+    const GameBinaryRun run = RunGameProcess(args + (withErrors ? " 2>&1" : " 2>/dev/null"));
     return {run.code, run.out};
 }
 

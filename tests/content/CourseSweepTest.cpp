@@ -228,13 +228,7 @@ TEST_F(CourseSweepTest, DumpIsByteIdenticalAcrossProcesses) {
         const std::string cmd =
             "STACKWOOD_DUMP_HELPER=23 '" + self +
             "' --gtest_filter=CourseSweepTest.DumpIsByteIdenticalAcrossProcesses 2>/dev/null";
-        std::string text;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-            pclose(p);
-        }
+        const std::string text = RunCommand(cmd).out;
         const size_t at = text.find("{\"level\"");
         return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
     };

@@ -1,8 +1,10 @@
 #pragma once
-// Small course scenes built in code: a floor, the player's racer, AI racers, trees, stairs and coins, with
-// the flow controller, a hidden level generator (its lists and NextFloor only) and the podium.
+// Small course scenes: a floor, the game's own racers, trees, stairs, coins and podium (copied from the
+// templates the level generator copies), with the flow controller and a hidden level generator (its lists
+// and NextFloor only).
 #include "ai/Enemy.h"
 #include "ai/Redirecter.h"
+#include "common/GameParts.h"
 #include "common/ProcessStateGuard.h"
 #include "common/RacerParts.h"
 #include "content/GameLayers.h"
@@ -89,15 +91,6 @@ struct EnemyRig {
     GameObject* contact = nullptr;  // "EnCol" with the Redirecter
 };
 
-struct TreeOptions {
-    /// TreeSC, its trigger and rigid body on the top part (`treeUpside`), where the game keeps them. When
-    /// false they sit on a "Body" object above both parts that the felling never hides.
-    bool scOnTop = true;
-    /// Gravity of the tree's body once it is freed; without it the body stays where it stood.
-    bool bodyGravity = true;
-    int pieces = 4;  // per holder
-};
-
 struct TreeRig {
     GameObject* root = nullptr;
     TreeHolder* holder = nullptr;
@@ -118,6 +111,26 @@ struct StairRig {
     std::vector<GameObject*> steps;     // the visuals, hidden until built
     std::vector<GameObject*> triggers;  // the StairLogSC objects
     float StepZ(int k) const { return steps[static_cast<size_t>(k)]->transform().position().z; }
+    /// The top step, whose building completes the stair.
+    int Top() const { return static_cast<int>(steps.size()) - 1; }
+    /// Where a racer's feet stand on step k once it is built.
+    Vec3 OnStep(int k) const {
+        const GameObject& step = *steps[static_cast<size_t>(k)];
+        const Vec3 at = step.transform().position();
+        return {at.x, at.y + step.GetComponent<MeshRenderer>()->size.y * 0.5f, at.z};
+    }
+    /// The feet's z at which a racer walking up the stair has its contact volume inside step k's trigger and
+    /// short of the next step's.
+    float IntoStep(int k) const {
+        const float contactHalfDepth = test_common::GameParts::Content().player.contact.size.z * 0.5f;
+        if (k == Top()) return TriggerNear(k) - contactHalfDepth + 0.1f;
+        return (TriggerNear(k) + TriggerNear(k + 1)) * 0.5f - contactHalfDepth;
+    }
+    /// The near end (lowest z) of step k's trigger volume.
+    float TriggerNear(int k) const {
+        const GameObject& t = *triggers[static_cast<size_t>(k)];
+        return t.transform().position().z - t.GetComponent<platform::BoxCollider>()->size.get().z * 0.5f;
+    }
 };
 
 struct CoinRig {
@@ -127,44 +140,7 @@ struct CoinRig {
 };
 
 using racer_parts::Carry;
-using racer_parts::RacerController;
 using racer_parts::Volume;
-
-inline std::shared_ptr<const platform::AnimatorController> TreeController() {
-    using namespace platform;
-    auto c = std::make_shared<AnimatorController>();
-    c->name = "Tree";
-    c->parameters = {{"Hit", AnimatorParameterType::Trigger, false},
-                     {"Respawn", AnimatorParameterType::Trigger, false}};
-    AnimatorLayer layer;
-    layer.states = {{"stand", "", "idle"}, {"fall", "", "treefall"}, {"regrow", "", "regrow"}};
-    layer.defaultState = "stand";
-    racer_parts::AnyState(layer, "Hit", "fall");
-    racer_parts::AnyState(layer, "Respawn", "regrow");
-    c->layers.push_back(layer);
-    return c;
-}
-
-/// Shows the pieces "Log0".. at their places and moves them out and down over 0.3 s.
-inline std::shared_ptr<const platform::AnimatorController> SpillController(const std::vector<Vec3>& places) {
-    using namespace platform;
-    auto c = std::make_shared<AnimatorController>();
-    c->name = "Spill";
-    AnimationClip clip;
-    clip.name = "spill";
-    for (size_t i = 0; i < places.size(); ++i) {
-        const std::string path = "Log" + std::to_string(i);
-        const Vec3 p = places[i];
-        clip.tracks.push_back({path, AnimatedProperty::Active, {{0, Vec3(1)}}});
-        clip.tracks.push_back(
-            {path, AnimatedProperty::LocalPosition, {{0, p}, {0.3f, Vec3(p.x * 2.5f, 0.05f, p.z * 2.5f)}}});
-    }
-    c->clips.push_back(clip);
-    AnimatorLayer layer;
-    layer.states = {{"spill", "spill", ""}};
-    c->layers.push_back(layer);
-    return c;
-}
 
 /// Fills a pop-up pool whichever it holds: objects or their animation controllers.
 template <class Holder>
@@ -207,14 +183,7 @@ protected:
         s.Build([&](Scene& b) {
             gm = &b.CreateObject("GameFlow").AddComponent<GameManager>();
             gm->levelGenerator = gen;
-            GameObject& podium = b.CreateObject("Podium");
-            podium.transform().SetPosition({0, 0, 40});
-            finish = &podium.AddComponent<FinishSC>();
-            for (int i = 0; i < 3; ++i) {
-                GameObject& rank = b.CreateObject("Rank" + std::to_string(i + 1), &podium.transform());
-                rank.transform().SetLocalPosition({static_cast<float>(i) - 1, 1, 0});
-                (i == 0 ? finish->Rank1Pos : i == 1 ? finish->Rank2Pos : finish->Rank3Pos) = rank;
-            }
+            finish = test_common::GameParts::Podium(b, {0, 0, 40}).GetComponent<FinishSC>();
             popUps = &b.CreateObject("PopUps").AddComponent<TextHolder2>();
             shop = &b.CreateObject("Shop").AddComponent<Shop>();
             axe = &b.CreateObject("EquippedAxe");
@@ -233,10 +202,6 @@ protected:
         });
     }
 
-    static std::shared_ptr<Material> Look(const std::string& name) {
-        return std::make_shared<Material>(name);
-    }
-
     static GameObject& Node(Scene& s, const std::string& name, Transform* parent,
                             const Vec3& local = Vec3(0)) {
         GameObject& o = s.CreateObject(name, parent);
@@ -244,58 +209,19 @@ protected:
         return o;
     }
 
-    /// A log piece with its trigger and kinematic body, hidden.
+    /// A log piece as trees and drop sets carry them, hidden: loose (a racer picks it up by running into it)
+    /// or a piece of a tree's holder.
     static LogScript& Piece(Scene& s, Transform* parent, int index, const Vec3& local, bool loose) {
-        GameObject& o = Node(s, "Log" + std::to_string(index), parent, local);
-        o.tag = loose ? "Logs" : "Untagged";
-        Volume(o, Vec3(0.3f, 0.1f, 0.1f), Vec3(0), true);
-        auto& rg = o.AddComponent<platform::RigidBody>(platform::RigidBodyDef{.isKinematic = true});
-        auto& log = o.AddComponent<LogScript>();
-        log.rg = &rg;
-        log.PlayerLog = loose;
-        o.SetActive(false);
-        return log;
+        return test_common::GameParts::Piece(s, parent, local, loose, index);
     }
 
-    /// Stack slots on the back and a drop set of 20 loose pieces, as both kinds of racer carry them.
-    template <class Racer>
-    static void Logs(Scene& s, GameObject& root, int slots, Racer& racer) {
-        GameObject& back = Node(s, "Stack", &root.transform());
-        racer_parts::StackSlots(s, &back.transform(), racer, slots, {0, 1.0f, -0.3f}, 0.05f);
-        GameObject& holder = Node(s, "DropSet", &root.transform());
-        racer_parts::DropSet(holder, racer, SpillController(std::vector<Vec3>(20, Vec3(0, 0.8f, 0))));
-        for (int i = 0; i < 20; ++i)
-            racer.DropableLogs.emplace_back(&Piece(s, &holder.transform(), i, Vec3(0, 0.8f, 0), true));
-    }
-
-    /// The player's racer with its feet at `feet`, registered as GameManager.player.
+    /// The player's racer of the game's own template with its feet at `feet`, registered as
+    /// GameManager.player.
     PlayerRig& AddPlayer(const Vec3& feet) {
         scene->Build([&](Scene& s) {
-            GameObject& root = s.CreateObject("Player");
-            root.layer = kLayerPlayer;
-            root.transform().SetPosition(feet);
-            Player& pl = root.AddComponent<Player>();
-            root.AddComponent<platform::CharacterBody>();
-            auto& anim = root.AddComponent<Animator>();
-            anim.SetController(RacerController());
-            pl.anim = &anim;
+            Player& pl = test_common::GameParts::ThePlayer(s, {feet});
+            GameObject& root = pl.gameObject();
             pl.LevelGenerator = gen;
-            pl.DefPlayerMat = Look("PlayerColour");
-
-            GameObject& contact = Node(s, "PlayerContact", &root.transform());
-            contact.tag = TreeSC::player;  // "PlCol"
-            contact.layer = kLayerPlayer;
-            pl.PlayerCollider = &Volume(contact, Vec3(0.6f, 1.6f, 0.8f), Vec3(0, 0.8f, 0), true);
-            GameObject& coin = Node(s, "PlayerCoinVolume", &root.transform());
-            coin.tag = "Player";
-            coin.layer = kLayerPlayer;
-            Volume(coin, Vec3(0.5f, 1.6f, 0.5f), Vec3(0, 0.8f, 0), true);
-
-            Logs(s, root, 61, pl);
-            pl.Axe = Node(s, "Axe", &root.transform(), Vec3(0.3f, 0.6f, 0.2f));
-            pl.TreeHit1 = &Node(s, "TreeHit", &root.transform()).AddComponent<platform::ParticleSystem>();
-            pl.VictoryParticle = &s.CreateObject("Victory").AddComponent<platform::ParticleSystem>();
-            pl.FireworkParticle = &s.CreateObject("Fireworks").AddComponent<platform::ParticleSystem>();
             GameObject& camera = s.CreateObject("Camera");
             camera.transform().SetPosition(feet + Vec3(0, 2.2f, -3.2f));
             auto& cam = camera.AddComponent<CameraFollow>();
@@ -305,120 +231,44 @@ protected:
 
             gm->player = &pl;
             FillPopUps(*popUps, s, &pl);
-            m_player = {&pl, &root, &contact, &coin};
+            m_player = {&pl, &root, &test_common::GameParts::Child(root, "Contact"),
+                        &test_common::GameParts::Child(root, "Pickup")};
         });
         return m_player;
     }
 
-    /// An AI racer with its own colour; its Enemy code is not started (it stands until moved by the test).
+    /// An AI racer of the game's own template (its own colour); it stands until moved by the test.
     EnemyRig AddEnemy(const Vec3& feet, const std::string& name = "Racer") {
         EnemyRig rig;
         scene->Build([&](Scene& s) {
-            GameObject& root = s.CreateObject(name);
-            root.layer = kLayerAiPlayer;
-            root.transform().SetPosition(feet);
-            Enemy& en = root.AddComponent<Enemy>();
-            root.AddComponent<platform::CharacterBody>();
-            auto& anim = root.AddComponent<Animator>();
-            anim.SetController(RacerController());
-            en.anim = &anim;
-            en.DefPlayerMat = Look(name + "Colour");
-            GameObject& contact = Node(s, name + "Contact", &root.transform());
-            contact.tag = Enemy::EnemyCol;
-            contact.layer = kLayerAiPlayer;
-            en.EnCollider = &Volume(contact, Vec3(0.6f, 1.6f, 0.8f), Vec3(0, 0.8f, 0), true);
-            contact.AddComponent<Redirecter>().enemy = &en;
-            GameObject& detector = Node(s, name + "Detector", &root.transform());
-            detector.layer = kLayerAiPlayer;
-            en.DetectorCol = &Volume(detector, Vec3(0.2f, 0.2f, 0.2f), Vec3(0, 3, 0), true);
-            Logs(s, root, 30, en);
-            en.Axe = Node(s, "Axe", &root.transform(), Vec3(0.3f, 0.6f, 0.2f));
+            Enemy& en = test_common::GameParts::Racer(s, {name, feet});
+            en.LevelGenerator = gen;
             gen->SpawnedEnemies.emplace_back(&en);
-            rig = {&en, &root, &contact};
+            rig = {&en, &en.gameObject(), &test_common::GameParts::Child(en.gameObject(), "Contact")};
         });
         return rig;
     }
 
-    /// A tree standing at `position` on floor `floor`, listed in that floor's list unless `listed` is false.
-    TreeRig AddTree(const Vec3& position, int floor, TreeOptions options = {}, bool listed = true) {
+    /// A tree of the game's own kind `kind` standing on the ground at `ground` on floor `floor`, listed in
+    /// that floor's list unless `listed` is false.
+    TreeRig AddTree(const Vec3& ground, int floor, size_t kind = 0, bool listed = true) {
         TreeRig rig;
         scene->Build([&](Scene& s) {
-            GameObject& root = s.CreateObject("Tree");
-            root.transform().SetPosition(position);
-            auto& holder = root.AddComponent<TreeHolder>();
-            Volume(root, Vec3(2.4f, 3, 2.4f), Vec3(0, 1.5f, 0), true);  // the see-through zone
-            holder.Normal = Look("TreeNormal");
-            holder.Invisible = Look("TreeSeeThrough");
-            holder.CutColor = Look("TreeCut");
-            holder.none = Look("TreeNone");
-
-            const Vec3 partOrigin(0, -0.246f, 0);
-            GameObject* scHost = nullptr;
-            GameObject* top = nullptr;
-            GameObject* trunk = nullptr;
-            if (options.scOnTop) {
-                trunk = &Node(s, "Trunk", &root.transform(), partOrigin);
-                top = &Node(s, "Top", &root.transform(), partOrigin);
-                scHost = top;
-            } else {
-                scHost = &Node(s, "Body", &root.transform());
-                trunk = &Node(s, "Trunk", &scHost->transform(), partOrigin);
-                top = &Node(s, "Top", &scHost->transform(), partOrigin);
-            }
-            platform::RigidBodyDef rb;
-            rb.isKinematic = true;
-            rb.useGravity = options.bodyGravity;
-            rb.constraints = platform::Constraints::FreezeAll;
-            auto& rg = scHost->AddComponent<platform::RigidBody>(rb);
-            Volume(*scHost, Vec3(0.8f, 2, 0.8f), Vec3(0, 1.2f, 0), true);
-            auto& anim = scHost->AddComponent<Animator>();
-            anim.SetController(TreeController());
-            auto& tree = scHost->AddComponent<TreeSC>();
-
-            GameObject& trunkMesh = Node(s, "TrunkMesh", &trunk->transform(), Vec3(0, 0.6f, 0));
-            auto& mesh1 = trunkMesh.AddComponent<MeshRenderer>();
-            mesh1.SetSharedMaterials({holder.Normal, Look("Bark")});
-            GameObject& topMesh = Node(s, "TopMesh", &top->transform(), Vec3(0, 1.6f, 0));
-            auto& mesh2 = topMesh.AddComponent<MeshRenderer>();
-            mesh2.SetSharedMaterials({holder.Normal, holder.Normal});
-
-            for (int h = 0; h < 2; ++h) {
-                GameObject& ho = Node(s, h == 0 ? "LogHolder" : "LogHolder2", &root.transform());
-                auto& script = ho.AddComponent<LogHolderScript>();
-                std::vector<Vec3> places;
-                for (int i = 0; i < options.pieces; ++i)
-                    places.push_back(Vec3(0.2f * static_cast<float>(i) - 0.3f, 0.4f, 0.1f));
-                auto& hanim = ho.AddComponent<Animator>();
-                hanim.SetController(SpillController(places));
-                for (int i = 0; i < options.pieces; ++i)
-                    script.logs.emplace_back(
-                        &Piece(s, &ho.transform(), i, places[static_cast<size_t>(i)], false));
-                ho.SetActive(false);
-                rig.holders[h] = &script;
-                rig.holderAnims[h] = &hanim;
-            }
-
-            holder.treeSC = &tree;
-            holder.TreeMesh = &mesh1;
-            holder.TreeMesh2 = &mesh2;
-            holder.treeUpside = top;
-            holder.treeTrunk = trunk;
-            tree.LogHolder = rig.holders[0];
-            tree.LogHolder2 = rig.holders[1];
-            tree.LogHolderAnim = rig.holderAnims[0];
-            tree.LogHolderAnim2 = rig.holderAnims[1];
-            tree.rg = &rg;
-            tree.anim = &anim;
-            tree.treeH = &holder;
-            tree.TreeFloor = floor;
-            rig.root = &root;
+            TreeSC& tree =
+                test_common::GameParts::Tree(s, {test_common::GameParts::TreeOrigin(ground), kind, floor});
+            TreeHolder& holder = *tree.treeH;
+            rig.root = &holder.gameObject();
             rig.holder = &holder;
             rig.tree = &tree;
-            rig.body = scHost;
-            rig.top = top;
-            rig.trunk = trunk;
-            rig.mesh1 = &mesh1;
-            rig.mesh2 = &mesh2;
+            rig.body = &tree.gameObject();
+            rig.top = holder.treeUpside.Get();
+            rig.trunk = holder.treeTrunk.Get();
+            rig.mesh1 = holder.TreeMesh.Get();
+            rig.mesh2 = holder.TreeMesh2.Get();
+            rig.holders[0] = tree.LogHolder.Get();
+            rig.holders[1] = tree.LogHolder2.Get();
+            rig.holderAnims[0] = tree.LogHolderAnim.Get();
+            rig.holderAnims[1] = tree.LogHolderAnim2.Get();
         });
         if (listed) {
             if (auto* list = List(floor)) list->emplace_back(rig.holder);
@@ -426,93 +276,52 @@ protected:
         return rig;
     }
 
-    /// A stair whose own object stands at `position`; step k lies 0.5 + 0.5 k ahead of it and its top 0.1 (k
-    /// + 1) up. Each step: a hidden visual with a solid volume, and a tall trigger volume with its
-    /// StairLogSC.
-    StairRig AddStair(const Vec3& position, int steps, bool lastFloor = false,
-                      const std::string& name = "Stair") {
+    /// A stair of the game's own template `template_` whose object stands at `position`, its lowest `built`
+    /// steps built.
+    StairRig AddStair(const Vec3& position, bool lastFloor = false, const std::string& name = "Stair",
+                      size_t built = 0, size_t template_ = test_common::GameParts::ShortestStair()) {
         StairRig rig;
         scene->Build([&](Scene& s) {
-            GameObject& root = s.CreateObject(name);
-            root.transform().SetPosition(position);
-            auto& holder = root.AddComponent<StairHolder>();
-            auto& manager = root.AddComponent<StairManager>();
-            auto neutral = Look("Unbuilt");
-            for (int k = 0; k < steps; ++k) {
-                const float z = 0.5f + 0.5f * static_cast<float>(k);
-                const float top = 0.1f * static_cast<float>(k + 1);
-                // A block from the floor up to the step's top, solid once shown.
-                GameObject& visual =
-                    Node(s, "Step" + std::to_string(k), &root.transform(), Vec3(0, top / 2, z));
-                auto& mesh = visual.AddComponent<MeshRenderer>();
-                mesh.size = Vec3(1.5f, top, 0.5f);
-                mesh.SetMaterial(neutral);
-                Volume(visual, Vec3(1.5f, top, 0.5f), Vec3(0), false);
-                visual.SetActive(false);
-                manager.StairsN.emplace_back(&mesh);
-                GameObject& trigger =
-                    Node(s, "StepTrigger" + std::to_string(k), &root.transform(), Vec3(0, 1, z));
-                Volume(trigger, Vec3(1.5f, 2, 0.5f), Vec3(0), true);
-                auto& sc = trigger.AddComponent<StairLogSC>();
-                sc.StairNr = k;
-                sc.StairManager = &manager;
-                rig.steps.push_back(&visual);
-                rig.triggers.push_back(&trigger);
-            }
-            manager.Flag1 =
-                &Node(s, "Flag1", &root.transform(), Vec3(-1, 1, 0.5f * static_cast<float>(steps)))
-                     .AddComponent<MeshRenderer>();
-            manager.Flag2 = &Node(s, "Flag2", &root.transform(), Vec3(1, 1, 0.5f * static_cast<float>(steps)))
-                                 .AddComponent<MeshRenderer>();
-            manager.Flag1->SetMaterial(neutral);
-            manager.Flag2->SetMaterial(neutral);
-            manager.LastFloor = lastFloor;
-            holder.StairManager = &manager;
-            const float end = 0.5f * static_cast<float>(steps) + 1;
-            holder.StairStartPos = Node(s, "StairStartPos", &root.transform(), Vec3(0, 0, -1));
-            holder.StairEndPos =
-                Node(s, "StairEndPos", &root.transform(), Vec3(0, 0.1f * static_cast<float>(steps), end));
-            holder.NextFlorPos =
-                Node(s, "NextFlorPos", &root.transform(), Vec3(0, 0.1f * static_cast<float>(steps), end));
+            StairManager& manager = test_common::GameParts::Stair(s, {position, template_, built, lastFloor});
+            GameObject& root = manager.gameObject();
+            root.name = name;
+            for (auto& step : manager.StairsN) rig.steps.push_back(&step->gameObject());
+            rig.triggers.resize(rig.steps.size());
+            for (GameObject* child : root.transform().children())
+                if (auto* sc = child->GetComponent<StairLogSC>())
+                    rig.triggers.at(static_cast<size_t>(sc->StairNr)) = child;
             rig.root = &root;
-            rig.holder = &holder;
+            rig.holder = root.GetComponent<StairHolder>();
             rig.manager = &manager;
         });
         return rig;
     }
 
-    CoinRig AddCoin(const Vec3& position) {
+    /// A coin of the maps' own kind above the ground at `ground`.
+    CoinRig AddCoin(const Vec3& ground) {
         CoinRig rig;
         scene->Build([&](Scene& s) {
-            GameObject& root = s.CreateObject("Coin");
-            root.transform().SetPosition(position);
-            Volume(root, Vec3(0.6f, 1, 0.6f), Vec3(0, 0.5f, 0), true);
-            auto& coin = root.AddComponent<Coin>();
-            GameObject& model = Node(s, "CoinModel", &root.transform(), Vec3(0, 0.5f, 0));
-            model.AddComponent<MeshRenderer>().mesh = platform::MeshKind::Cylinder;
-            GameObject& burst = Node(s, "CoinBurst", &root.transform(), Vec3(0, 0.5f, 0));
-            burst.SetActive(false);
-            coin.CoinGameobject = model;
-            coin.coinExplosion = burst;
-            rig = {&coin, &model, &burst};
+            Coin& coin = test_common::GameParts::TheCoin(s, ground);
+            rig = {&coin, coin.CoinGameobject.Get(), coin.coinExplosion.Get()};
         });
         return rig;
     }
 
-    /// A trigger volume with the given tag that moves with a kinematic body of its own.
+    /// A trigger volume with the given tag, as large as the player's contact volume, that moves with a
+    /// kinematic body of its own.
     GameObject& AddMover(const std::string& name, const std::string& tag, const Vec3& position) {
         GameObject* out = nullptr;
         scene->Build([&](Scene& s) {
             GameObject& o = s.CreateObject(name);
             o.tag = tag;
             o.transform().SetPosition(position);
-            Volume(o, Vec3(0.6f, 1.6f, 0.8f), Vec3(0, 0.8f, 0), true);
+            const content::Box& contact = test_common::GameParts::Content().player.contact;
+            Volume(o, contact.size, contact.center, true);
             o.AddComponent<platform::RigidBody>(platform::RigidBodyDef{.isKinematic = true});
             out = &o;
         });
         return *out;
     }
-
     /// A plain object to fly a piece to.
     GameObject& AddPoint(const std::string& name, const Vec3& position) {
         GameObject& o = scene->CreateObject(name);
@@ -522,7 +331,7 @@ protected:
 
     /// A step of the upper floor's stair list, so that the player's limit on floor 2 or 3 has a stair.
     StairRig AddUpperStair(int floor, const Vec3& position, bool lastFloor) {
-        StairRig rig = AddStair(position, 3, lastFloor, "Stair" + std::to_string(floor));
+        StairRig rig = AddStair(position, lastFloor, "Stair" + std::to_string(floor));
         (floor == 2 ? gen->BridgeFloor2 : gen->BridgeFloor3).emplace_back(rig.holder);
         return rig;
     }

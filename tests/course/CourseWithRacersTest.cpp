@@ -20,28 +20,31 @@ TEST_F(CourseWithRacersTest, PlayerWalkingIntoATreeChopsItAndCarriesItsLogs) {
     TreeRig t = AddTree({0, 0, 5}, 1);
     Step();
     Carry(*p.player, 0);
-    WalkZ(*p.root, 4.3f);
+    WalkZ(*p.root, 4.6f);
     EXPECT_TRUE(p.player->ChopTree);
     EXPECT_TRUE(t.tree->Destroyed);
     EXPECT_FALSE(Listed(t, 1));
     EXPECT_GE(Pulses(platform::HapticPattern::RigidImpact), 1);
-    ASSERT_GT(StepUntil([&] { return p.player->CollectedAm == 3; }, 150), 0);
+    const int logs =
+        static_cast<int>(t.holders[0]->logs.size());  // the first felling spills the first holder
+    ASSERT_GT(StepUntil([&] { return p.player->CollectedAm == logs - 1; }, 150), 0);
     EXPECT_FALSE(p.player->ChopTree);
-    EXPECT_EQ(p.player->Score, 4);
-    EXPECT_EQ(Shown(p.player->TreeLogs), 4);
+    EXPECT_EQ(p.player->Score, logs);
+    EXPECT_EQ(Shown(p.player->TreeLogs), logs);
 }
 
 TEST_F(CourseWithRacersTest, StepsCostALogUnlessTheyAreInTheRacersOwnColour) {
     PlayerRig p = AddPlayer({0, 0, 8});
     EnemyRig e = AddEnemy({4, 0, 0});
-    StairRig s = AddStair({0, 0, 10}, 4);
+    StairRig s = AddStair({0, 0, 10});
     Step();
     s.steps[1]->SetActive(true);
     s.steps[1]->GetComponent<MeshRenderer>()->SetMaterial(e.en->DefPlayerMat);
     s.steps[2]->SetActive(true);
     s.steps[2]->GetComponent<MeshRenderer>()->SetMaterial(p.player->DefPlayerMat);
+    s.manager->CloseFirstUnbuiltStep();
     Carry(*p.player, 3);
-    WalkZ(*p.root, 11.2f);                // into steps 0, 1 and 2 from below
+    WalkZ(*p.root, s.IntoStep(2));        // into steps 0, 1 and 2 from below
     EXPECT_EQ(p.player->CollectedAm, 0);  // step 0 (new) and step 1 (another's) cost one each; step 2 is free
     EXPECT_EQ(Shown(p.player->TreeLogs), 1);
     EXPECT_NEAR(p.player->MaxMovZ, s.StepZ(2), 1e-5f);
@@ -51,7 +54,7 @@ TEST_F(CourseWithRacersTest, StepsCostALogUnlessTheyAreInTheRacersOwnColour) {
 
 TEST_F(CourseWithRacersTest, PlayerWithoutLogsBuildsNothing) {
     PlayerRig p = AddPlayer({0, 0, 8});
-    StairRig s = AddStair({0, 0, 10}, 4);
+    StairRig s = AddStair({0, 0, 10});
     Step();
     Carry(*p.player, 0);
     WalkZ(*p.root, 10.6f);
@@ -60,29 +63,29 @@ TEST_F(CourseWithRacersTest, PlayerWithoutLogsBuildsNothing) {
 
 TEST_F(CourseWithRacersTest, PlayerClimbingTheWholeStairReachesTheNextFloorOnce) {
     PlayerRig p = AddPlayer({0, 0, 8});
-    StairRig s = AddStair({0, 0, 10}, 4);
+    StairRig s = AddStair({0, 0, 10});
     AddUpperStair(2, {0, 3, 30}, true);
     TreeRig upper = AddTree({0, 3, 32}, 2);
     upper.root->SetActive(false);
     Step();
-    Carry(*p.player, 6);
-    WalkZ(*p.root, 12.1f);  // onto the top step
+    Carry(*p.player, s.Top() + 3);
+    WalkZ(*p.root, s.IntoStep(s.Top()));  // onto the top step
     EXPECT_EQ(p.player->Floor, 2);
-    EXPECT_EQ(p.player->CollectedAm, 1);  // four steps, four logs
+    EXPECT_EQ(p.player->CollectedAm, 1);  // a log a step
     EXPECT_TRUE(upper.root->activeSelf());
     // Back below the top step and up into it again before the limit rises: no second completion.
-    WalkZ(*p.root, 11.2f);
-    WalkZ(*p.root, 11.6f);
+    WalkZ(*p.root, s.IntoStep(s.Top() - 1));
+    WalkZ(*p.root, s.IntoStep(s.Top()));
     EXPECT_EQ(p.player->Floor, 2);
     EXPECT_EQ(p.player->CollectedAm, 1);
 }
 
 TEST_F(CourseWithRacersTest, PlayerCompletingALastFloorStairReachesThePodiumFirst) {
     PlayerRig p = AddPlayer({0, 0, 8});
-    StairRig s = AddStair({0, 0, 10}, 2, true);
+    StairRig s = AddStair({0, 0, 10}, true);
     Step();
-    Carry(*p.player, 3);
-    WalkZ(*p.root, 11.2f, [&] { return finish->AlreadyWon; });
+    Carry(*p.player, s.Top() + 2);
+    WalkZ(*p.root, s.IntoStep(s.Top()), [&] { return finish->AlreadyWon; });
     EXPECT_TRUE(finish->AlreadyWon);
     EXPECT_TRUE(p.player->Ended);
     EXPECT_EQ(p.player->Floor, 2);
@@ -91,21 +94,23 @@ TEST_F(CourseWithRacersTest, PlayerCompletingALastFloorStairReachesThePodiumFirs
 TEST_F(CourseWithRacersTest, AiRacerGetsTheLogsOfTheTreeItChops) {
     AddPlayer({-6, 0, 0});
     EnemyRig e = AddEnemy({0, 0, 0});
-    StairRig s = AddStair({4, 0, 10}, 4);
+    StairRig s = AddStair({4, 0, 10});
     e.en->Bridge = s.holder;
     TreeRig t = AddTree({0, 0, 5}, 1);
     Step();
     Carry(*e.en, 0);
-    WalkZ(*e.root, 4.3f);
+    WalkZ(*e.root, 4.6f);
     EXPECT_TRUE(t.tree->Destroyed);
-    ASSERT_GT(StepUntil([&] { return e.en->CollectedAm == 3; }, 150), 0);
-    EXPECT_EQ(Shown(e.en->TreeLogs), 4);
+    const int logs =
+        static_cast<int>(t.holders[0]->logs.size());  // the first felling spills the first holder
+    ASSERT_GT(StepUntil([&] { return e.en->CollectedAm == logs - 1; }, 150), 0);
+    EXPECT_EQ(Shown(e.en->TreeLogs), logs);
 }
 
 TEST_F(CourseWithRacersTest, AiRacerWithoutLogsTurnsBackAtAStep) {
     AddPlayer({-6, 0, 0});
     EnemyRig e = AddEnemy({0, 0, 8});
-    StairRig s = AddStair({0, 0, 10}, 4);
+    StairRig s = AddStair({0, 0, 10});
     e.en->Bridge = s.holder;
     Step();
     Carry(*e.en, 0);
@@ -117,7 +122,7 @@ TEST_F(CourseWithRacersTest, AiRacerWithoutLogsTurnsBackAtAStep) {
 TEST_F(CourseWithRacersTest, AiRacerBuildsAStepInItsColour) {
     AddPlayer({-6, 0, 0});
     EnemyRig e = AddEnemy({0, 0, 8});
-    StairRig s = AddStair({0, 0, 10}, 4);
+    StairRig s = AddStair({0, 0, 10});
     e.en->Bridge = s.holder;
     Step();
     Carry(*e.en, 2);
@@ -132,11 +137,11 @@ TEST_F(CourseWithRacersTest, AiRacerBuildsAStepInItsColour) {
 TEST_F(CourseWithRacersTest, AiRacerCompletingALastFloorStairEndsTheRace) {
     PlayerRig p = AddPlayer({-6, 0, 0});
     EnemyRig e = AddEnemy({0, 0, 8});
-    StairRig s = AddStair({0, 0, 10}, 2, true);
+    StairRig s = AddStair({0, 0, 10}, true);
     e.en->Bridge = s.holder;
     Step();
-    Carry(*e.en, 3);
-    WalkZ(*e.root, 10.4f, [&] { return finish->AlreadyWon; });
+    Carry(*e.en, s.Top() + 2);
+    WalkZ(*e.root, s.IntoStep(s.Top()), [&] { return finish->AlreadyWon; });
     EXPECT_TRUE(finish->AlreadyWon);
     EXPECT_EQ(e.en->Floor, 1);
     EXPECT_TRUE(p.player->Ended);

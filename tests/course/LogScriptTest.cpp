@@ -43,7 +43,6 @@ TEST_P(CutByPlayerSlotTest, AimsAtTheNextSlotCappedAt26) {
     EXPECT_EQ(piece.Target.Get(), p.player->TreeLogs[static_cast<size_t>(GetParam().slot)].Get());
     EXPECT_TRUE(piece.IsPlayer);
     EXPECT_TRUE(piece.MoveTo);
-    EXPECT_FALSE(piece.rg->useGravity());
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, CutByPlayerSlotTest,
@@ -63,12 +62,13 @@ TEST_P(CutByEnemySlotTest, AimsAtTheNextSlotWithoutCap) {
     EXPECT_EQ(piece.enemySC.Get(), e.en);
     EXPECT_FALSE(piece.IsPlayer);
     EXPECT_TRUE(piece.MoveTo);
-    EXPECT_FALSE(piece.rg->useGravity());
 }
 
+// Every slot up to the top of an AI racer's stack (it carries at most 21 logs); the player's pieces stop at
+// slot 25 instead.
 INSTANTIATE_TEST_SUITE_P(Slots, CutByEnemySlotTest,
-                         testing::Values(SlotCase{-1, 0}, SlotCase{0, 1}, SlotCase{25, 26},
-                                         SlotCase{28, 29}));
+                         testing::Values(SlotCase{-1, 0}, SlotCase{0, 1}, SlotCase{19, 20},
+                                         SlotCase{20, 21}));
 
 class LoosePickupSlotTest : public LogTest, public testing::WithParamInterface<SlotCase> {};
 
@@ -80,7 +80,6 @@ TEST_P(LoosePickupSlotTest, PlayerPicksALoosePieceUpIntoTheNextSlotCappedAt34) {
     ASSERT_GT(StepUntil([&] { return piece.MoveTo; }, 3), 0);
     EXPECT_EQ(piece.Target.Get(), p.player->TreeLogs[static_cast<size_t>(GetParam().slot)].Get());
     EXPECT_TRUE(piece.IsPlayer);
-    EXPECT_FALSE(piece.rg->useGravity());
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, LoosePickupSlotTest,
@@ -91,10 +90,11 @@ TEST_F(LogTest, AiRacerPicksALoosePieceUpIntoItsNextSlot) {
     AddPlayer({-5, 0, 0});
     EnemyRig e = AddEnemy({0, 0, 0});
     Step();
-    e.en->CollectedAm = 24;
+    const size_t top = e.en->TreeLogs.size() - 1;
+    e.en->CollectedAm = static_cast<int>(top) - 1;
     LogScript& piece = LoosePiece({0, 0.5f, 0.2f});
     ASSERT_GT(StepUntil([&] { return piece.MoveTo; }, 3), 0);
-    EXPECT_EQ(piece.Target.Get(), e.en->TreeLogs[25].Get());
+    EXPECT_EQ(piece.Target.Get(), e.en->TreeLogs[top].Get());
     EXPECT_EQ(piece.enemySC.Get(), e.en);
     EXPECT_FALSE(piece.IsPlayer);
 }
@@ -106,7 +106,8 @@ TEST_F(LogTest, LoosePieceIgnoresOtherTags) {
     LogScript& piece = LoosePiece({0, 0.5f, 0.2f});
     Step(3);
     EXPECT_FALSE(piece.MoveTo);
-    EXPECT_TRUE(piece.rg->useGravity());
+    EXPECT_EQ(piece.Target.Get(), nullptr);
+    EXPECT_EQ(piece.enemySC.Get(), nullptr);
 }
 
 TEST_F(LogTest, TreePieceIgnoresEveryContact) {

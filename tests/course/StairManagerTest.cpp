@@ -11,7 +11,7 @@ protected:
     void SetUp() override {
         CourseTest::SetUp();
         p = AddPlayer({0, 0, 0});
-        s = AddStair({0, 0, 10}, 4);  // steps at z 10.5, 11, 11.5, 12
+        s = AddStair({0, 0, 10});
         Step();
     }
     /// What a step trigger does for the player before Player.BridgeFunction hands it to the stair.
@@ -27,6 +27,7 @@ protected:
     void Paint(StairRig& st, int step, const std::shared_ptr<Material>& m) {
         st.steps[static_cast<size_t>(step)]->SetActive(true);
         st.steps[static_cast<size_t>(step)]->GetComponent<MeshRenderer>()->SetMaterial(m);
+        st.manager->CloseFirstUnbuiltStep();
     }
     std::shared_ptr<Material> MaterialOf(StairRig& st, int step) {
         return st.steps[static_cast<size_t>(step)]->GetComponent<MeshRenderer>()->material();
@@ -107,12 +108,12 @@ TEST_F(StairTest, TopStepCompletesThePlayersStairAndRevealsTheNextFloor) {
     std::vector<TreeRig> trees = UpperTrees(2, 2);
     StairRig next = AddUpperStair(2, {0, 3, 30}, true);
     Carry(*p.player, 3);
-    BuildForPlayer(s, 3);
+    BuildForPlayer(s, s.Top());
     EXPECT_EQ(p.player->Floor, 2);
     EXPECT_EQ(s.manager->Flag1->material(), p.player->DefPlayerMat);
     EXPECT_EQ(s.manager->Flag2->material(), p.player->DefPlayerMat);
-    EXPECT_TRUE(s.steps[3]->activeSelf());
-    EXPECT_EQ(MaterialOf(s, 3), p.player->DefPlayerMat);
+    EXPECT_TRUE(s.steps[static_cast<size_t>(s.Top())]->activeSelf());
+    EXPECT_EQ(MaterialOf(s, s.Top()), p.player->DefPlayerMat);
     EXPECT_TRUE(gen->First2Floor);
     for (auto& t : trees) EXPECT_TRUE(t.root->activeSelf());
     EXPECT_NEAR(p.player->MaxMovZ, next.root->transform().position().z, 1e-5f);
@@ -121,7 +122,7 @@ TEST_F(StairTest, TopStepCompletesThePlayersStairAndRevealsTheNextFloor) {
     Step(19);
     EXPECT_NEAR(p.player->MinMovZ, -2, 1e-5f);
     Step(1);
-    EXPECT_NEAR(p.player->MinMovZ, s.StepZ(3), 1e-5f);
+    EXPECT_NEAR(p.player->MinMovZ, s.StepZ(s.Top()), 1e-5f);
 }
 
 TEST_F(StairTest, SecondFloorStairLeadsToTheThirdFloor) {
@@ -129,7 +130,7 @@ TEST_F(StairTest, SecondFloorStairLeadsToTheThirdFloor) {
     StairRig floor3 = AddUpperStair(3, {2, 6, 50}, true);
     p.player->Floor = 2;
     Carry(*p.player, 1);
-    BuildForPlayer(s, 3);
+    BuildForPlayer(s, s.Top());
     EXPECT_EQ(p.player->Floor, 3);
     EXPECT_TRUE(gen->First3rdFloor);
     EXPECT_TRUE(trees[0].root->activeSelf());
@@ -137,11 +138,11 @@ TEST_F(StairTest, SecondFloorStairLeadsToTheThirdFloor) {
 }
 
 TEST_F(StairTest, LastFloorStairRaisesThePlayersFloorAndLeavesItsLimits) {
-    StairRig last = AddStair({5, 0, 10}, 2, true, "Last");
+    StairRig last = AddStair({5, 0, 10}, true, "Last");
     Step();
     p.player->MaxMovZ = 10.5f;
     Carry(*p.player, 2);
-    BuildForPlayer(last, 1);
+    BuildForPlayer(last, last.Top());
     EXPECT_EQ(p.player->Floor, 2);  // raised on the last floor too
     EXPECT_NEAR(p.player->MaxMovZ, 10.5f, 1e-5f);
     Step(30);
@@ -154,7 +155,7 @@ TEST_F(StairTest, TopStepCompletesAnAiRacersStair) {
     std::vector<TreeRig> trees = UpperTrees(2, 1);
     EnemyRig e = Racer({3, 0, 0});
     Carry(*e.en, 2);
-    BuildForEnemy(s, *e.en, 3);
+    BuildForEnemy(s, *e.en, s.Top());
     EXPECT_EQ(e.en->Floor, 2);
     EXPECT_TRUE(gen->First2Floor);
     EXPECT_TRUE(trees[0].root->activeSelf());
@@ -162,39 +163,43 @@ TEST_F(StairTest, TopStepCompletesAnAiRacersStair) {
     Step(19);
     EXPECT_NEAR(e.en->MinMovZ, -2, 1e-5f);
     Step(1);
-    EXPECT_NEAR(e.en->MinMovZ, s.StepZ(3), 1e-5f);
+    EXPECT_NEAR(e.en->MinMovZ, s.StepZ(s.Top()), 1e-5f);
     EXPECT_EQ(Pulses(platform::HapticPattern::Selection), 0);
 }
 
 TEST_F(StairTest, AiRacerCompletingALastFloorStairKeepsItsFloor) {
-    StairRig last = AddStair({5, 0, 10}, 2, true, "Last");
+    StairRig last = AddStair({5, 0, 10}, true, "Last");
     EnemyRig e = Racer({3, 0, 0});
     Step();
     Carry(*e.en, 2);
-    BuildForEnemy(last, *e.en, 1);
+    BuildForEnemy(last, *e.en, last.Top());
     EXPECT_EQ(e.en->Floor, 1);
     EXPECT_EQ(last.manager->Flag1->material(), e.en->DefPlayerMat);
     Step(30);
     EXPECT_NEAR(e.en->MinMovZ, -2, 1e-5f);
 }
 
-TEST_F(StairTest, SingleStepStairIsCompletedByItsFirstLog) {
-    StairRig one = AddStair({5, 0, 10}, 1, false, "One");
+// Completion goes by the step, not by how many logs the stair took: a racer whose first log on a stair
+// builds its top step completes it.
+TEST_F(StairTest, FirstLogOnAStairCompletesItWhenItBuildsTheTopStep) {
+    StairRig other = AddStair({5, 0, 10}, false, "Other");
     Step();
     Carry(*p.player, 1);
-    BuildForPlayer(one, 0);
+    BuildForPlayer(other, other.Top());
     EXPECT_EQ(p.player->Floor, 2);
-    EXPECT_TRUE(one.steps[0]->activeSelf());
-    EXPECT_EQ(one.manager->Flag1->material(), p.player->DefPlayerMat);
+    EXPECT_EQ(p.player->CollectedAm, -1);
+    EXPECT_TRUE(other.steps[static_cast<size_t>(other.Top())]->activeSelf());
+    for (int k = 0; k < other.Top(); ++k) EXPECT_FALSE(other.steps[static_cast<size_t>(k)]->activeSelf());
+    EXPECT_EQ(other.manager->Flag1->material(), p.player->DefPlayerMat);
 }
 
 TEST_F(StairTest, TopStepAlwaysCompletesWhateverItsColour) {
     EnemyRig e = Racer({3, 0, 0});
-    Paint(s, 3, p.player->DefPlayerMat);
+    Paint(s, s.Top(), p.player->DefPlayerMat);
     Carry(*e.en, 1);
-    BuildForEnemy(s, *e.en, 3);
+    BuildForEnemy(s, *e.en, s.Top());
     EXPECT_EQ(e.en->Floor, 2);
-    EXPECT_EQ(MaterialOf(s, 3), e.en->DefPlayerMat);
+    EXPECT_EQ(MaterialOf(s, s.Top()), e.en->DefPlayerMat);
 }
 
 // A racer completes a stair once. Entering its top step again (it walked back below it before its
@@ -203,16 +208,16 @@ TEST_F(StairTest, PlayerEnteringACompletedTopStepAgainDoesNotCompleteItAgain) {
     // A two-floor course: BridgeFloor3 is empty, so a second completion would look for a floor-3 stair.
     StairRig next = AddUpperStair(2, {0, 3, 30}, true);
     Carry(*p.player, 5);
-    BuildForPlayer(s, 3);
+    BuildForPlayer(s, s.Top());
     ASSERT_EQ(p.player->Floor, 2);
     const float limit = p.player->MaxMovZ;
-    BuildForPlayer(s, 3);
-    BuildForPlayer(s, 3);
+    BuildForPlayer(s, s.Top());
+    BuildForPlayer(s, s.Top());
     EXPECT_EQ(p.player->Floor, 2);
     EXPECT_NEAR(p.player->MaxMovZ, limit, 1e-5f);
     EXPECT_EQ(Pulses(platform::HapticPattern::Selection), 1);
     Step(25);
-    EXPECT_NEAR(p.player->MinMovZ, s.StepZ(3), 1e-5f);
+    EXPECT_NEAR(p.player->MinMovZ, s.StepZ(s.Top()), 1e-5f);
     (void)next;
 }
 
@@ -221,8 +226,8 @@ TEST_F(StairTest, AiRacerEnteringACompletedTopStepAgainDoesNotCompleteItAgain) {
     UpperTrees(3, 1);
     EnemyRig e = Racer({3, 0, 0});
     Carry(*e.en, 5);
-    BuildForEnemy(s, *e.en, 3);
-    BuildForEnemy(s, *e.en, 3);
+    BuildForEnemy(s, *e.en, s.Top());
+    BuildForEnemy(s, *e.en, s.Top());
     EXPECT_EQ(e.en->Floor, 2);
     EXPECT_FALSE(gen->First3rdFloor);
 }
@@ -234,13 +239,13 @@ TEST_F(StairTest, EveryRacerCompletesAStairOnceForItself) {
     Carry(*a.en, 2);
     Carry(*b.en, 2);
     Carry(*p.player, 2);
-    BuildForEnemy(s, *a.en, 3);
-    BuildForPlayer(s, 3);
-    BuildForEnemy(s, *b.en, 3);
+    BuildForEnemy(s, *a.en, s.Top());
+    BuildForPlayer(s, s.Top());
+    BuildForEnemy(s, *b.en, s.Top());
     EXPECT_EQ(a.en->Floor, 2);
     EXPECT_EQ(b.en->Floor, 2);
     EXPECT_EQ(p.player->Floor, 2);
-    EXPECT_EQ(MaterialOf(s, 3), b.en->DefPlayerMat);
+    EXPECT_EQ(MaterialOf(s, s.Top()), b.en->DefPlayerMat);
 }
 
 // The 0.4 s limits go to the racer that completed the stair, at its top step, whoever touches the
@@ -251,13 +256,13 @@ TEST_F(StairTest, AiRacersLimitGoesToItEvenIfAnotherRacerTouchesTheStairMeanwhil
     Step(2);
     Carry(*a.en, 1);
     Carry(*b.en, 3);
-    BuildForEnemy(s, *a.en, 3);
+    BuildForEnemy(s, *a.en, s.Top());
     Step(5);
     WalkZ(*b.root, 10.45f);  // enters step 1 from below within the 0.4 s
     ASSERT_EQ(s.manager->Enemy.Get(), b.en);
     ASSERT_EQ(s.manager->StairNumNew, 1);
     Step(20);
-    EXPECT_NEAR(a.en->MinMovZ, s.StepZ(3), 1e-5f);
+    EXPECT_NEAR(a.en->MinMovZ, s.StepZ(s.Top()), 1e-5f);
     EXPECT_NEAR(b.en->MinMovZ, -2, 1e-5f);
 }
 
@@ -267,12 +272,12 @@ TEST_F(StairTest, PlayersLimitIsItsTopStepEvenIfAnAiRacerTouchesTheStairMeanwhil
     Step(2);
     Carry(*p.player, 1);
     Carry(*b.en, 3);
-    BuildForPlayer(s, 3);
+    BuildForPlayer(s, s.Top());
     Step(5);
     WalkZ(*b.root, 10.45f);
     ASSERT_EQ(s.manager->StairNumNew, 1);
     Step(20);
-    EXPECT_NEAR(p.player->MinMovZ, s.StepZ(3), 1e-5f);
+    EXPECT_NEAR(p.player->MinMovZ, s.StepZ(s.Top()), 1e-5f);
     EXPECT_NEAR(b.en->MinMovZ, -2, 1e-5f);
 }
 
@@ -296,30 +301,37 @@ TEST_F(StairTest, PlayerWithoutLogsEnteringAStepAheadGetsNothing) {
 }
 
 TEST_F(StairTest, PlayerEnteringStepZeroFromLevelOrAboveGetsTheStairsZeroLimit) {
-    p.player->CollectedAm = -1;        // the rule does not look at the logs
-    Teleport(*p.root, {0, 0, 11.3f});  // on the stair, past step 0's trigger
+    StairRig built = AddStair({3, 0, 10}, false, "Built", 3);
+    Step();
+    p.player->CollectedAm = -1;          // the rule does not look at the logs
+    Teleport(*p.root, built.OnStep(2));  // on the stair, past step 0's trigger
     Step(3);
-    s.manager->StairNumNew = 77;
+    built.manager->StairNumNew = 77;
     p.player->MaxMovZ = 20;
-    WalkZ(*p.root, 10.9f);  // back down into step 0's trigger
-    EXPECT_NEAR(p.player->MaxMovZ, 10.1f, 1e-5f);
-    EXPECT_EQ(s.manager->StairNumNew, 77);
+    WalkZ(*p.root, built.StepZ(0) + 0.4f);  // back down into step 0's trigger
+    EXPECT_NEAR(p.player->MaxMovZ, built.root->transform().position().z + 0.1f, 1e-5f);
+    EXPECT_EQ(built.manager->StairNumNew, 77);
 }
 
 TEST_F(StairTest, PlayerEnteringAHigherStepFromAboveGetsNothing) {
+    StairRig built = AddStair({3, 0, 10}, false, "Built", 6);
+    auto& entries = built.triggers[3]->AddComponent<EnterCounter>();
+    Step();
     p.player->CollectedAm = 2;
-    Teleport(*p.root, {0, 0, 13.5f});
+    Teleport(*p.root, built.OnStep(5));
     Step(3);
-    s.manager->StairNumNew = 77;
+    built.manager->StairNumNew = 77;
     p.player->MaxMovZ = 20;
-    WalkZ(*p.root, 12.4f);  // into step 3 from above
+    const int entriesBefore = entries.CountOf(p.contact->name);
+    WalkZ(*p.root, built.StepZ(3));  // down into step 3 from above
+    ASSERT_GT(entries.CountOf(p.contact->name), entriesBefore);
     EXPECT_NEAR(p.player->MaxMovZ, 20, 1e-5f);
-    EXPECT_EQ(s.manager->StairNumNew, 77);
+    EXPECT_EQ(built.manager->StairNumNew, 77);
 }
 
 TEST_F(StairTest, AiRacerEnteringAStepAheadBecomesTheStairsRacer) {
     EnemyRig e = Racer({2, 0, 8});
-    StairRig mine = AddStair({2, 0, 10}, 3, false, "Mine");
+    StairRig mine = AddStair({2, 0, 10}, false, "Mine");
     Step();
     Carry(*e.en, 2);
     WalkZ(*e.root, 9.9f);
@@ -329,7 +341,7 @@ TEST_F(StairTest, AiRacerEnteringAStepAheadBecomesTheStairsRacer) {
 
 TEST_F(StairTest, AiRacerWithoutLogsEnteringAStepAheadIsAlsoRecorded) {
     EnemyRig e = Racer({2, 0, 8});
-    StairRig mine = AddStair({2, 0, 10}, 3, false, "Mine");
+    StairRig mine = AddStair({2, 0, 10}, false, "Mine");
     Step();
     e.en->CollectedAm = -1;
     WalkZ(*e.root, 9.9f);
@@ -339,7 +351,7 @@ TEST_F(StairTest, AiRacerWithoutLogsEnteringAStepAheadIsAlsoRecorded) {
 
 TEST_F(StairTest, AiRacerEnteringAStepFromAboveGetsNothing) {
     EnemyRig e = Racer({2, 0, 13});
-    StairRig mine = AddStair({2, 0, 10}, 3, false, "Mine");
+    StairRig mine = AddStair({2, 0, 10}, false, "Mine");
     Step();
     mine.manager->StairNumNew = 77;
     WalkZ(*e.root, 11.0f);

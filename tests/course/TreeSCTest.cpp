@@ -25,6 +25,21 @@ protected:
         }
         return at;
     }
+    /// The feet's z at which a racer walking along +z has its contact volume reach into the tree's volume
+    /// where it is now: where the tree stands, or where its felled top lies.
+    static float TouchingZ(const TreeRig& t) {
+        Vec3 lo, hi;
+        t.body->GetComponent<platform::BoxCollider>()->WorldBox().Bounds(lo, hi);
+        return lo.z - test_common::GameParts::Content().player.contact.size.z * 0.5f + 0.1f;
+    }
+    /// The feet's z at which a racer walking along +z stands inside the tree's see-through zone, short of the
+    /// tree's own volume.
+    static float SeeThroughZ(const TreeRig& t) {
+        Vec3 zoneLo, zoneHi, treeLo, treeHi;
+        t.root->GetComponent<platform::BoxCollider>()->WorldBox().Bounds(zoneLo, zoneHi);
+        t.body->GetComponent<platform::BoxCollider>()->WorldBox().Bounds(treeLo, treeHi);
+        return (zoneLo.z + treeLo.z) * 0.5f - test_common::GameParts::Content().player.contact.size.z * 0.5f;
+    }
     static float At(const std::map<std::string, float>& at, const std::string& name) {
         auto it = at.find(name);
         return it == at.end() ? -1.0f : it->second;
@@ -52,12 +67,14 @@ TEST_F(TreeTest, PlayerTouchingAClaimedTreeChangesNothing) {
 
 TEST_F(TreeTest, PlayerTouchingAFelledTreeChangesNothing) {
     PlayerRig p = AddPlayer({0, 0, 0});
-    TreeRig t = AddTree({0, 0, 5}, 1, {.bodyGravity = false});  // the felled body stays where it stood
+    TreeRig t = AddTree({0, 0, 5}, 1);
+    auto& entries = t.body->AddComponent<EnterCounter>();
     EnemyRig e = AddEnemy({6, 0, 0});
     FellByEnemy(t, *e.en);
-    Step(20);
+    Step(50);  // the top has fallen and lies on the ground
     ASSERT_TRUE(t.tree->Destroyed);
-    WalkZ(*p.root, 4.6f);
+    WalkZ(*p.root, TouchingZ(t));
+    ASSERT_EQ(entries.CountOf(p.contact->name), 1);
     EXPECT_EQ(p.player->CurrentTree.Get(), nullptr);
 }
 
@@ -82,11 +99,11 @@ TEST_F(TreeTest, AiRacerTouchingAClaimedStandingTreeChangesNothing) {
 TEST_F(TreeTest, AiRacerTouchingAFelledTreeBecomesItsEnemyAndIsRetargeted) {
     AddPlayer({-6, 0, 0});
     EnemyRig e = AddEnemy({0, 0, 0});
-    TreeRig t = AddTree({0, 0, 5}, 1, {.bodyGravity = false});
+    TreeRig t = AddTree({0, 0, 5}, 1);
     FellByPlayer(t);
-    Step(20);
+    Step(50);  // the top has fallen and lies on the ground
     ASSERT_TRUE(t.tree->Destroyed);
-    WalkZ(*e.root, 4.6f);
+    WalkZ(*e.root, TouchingZ(t));
     EXPECT_EQ(t.tree->Enemy.Get(), e.en);
     EXPECT_EQ(e.en->CurrentTree.Get(), nullptr);  // no claim: it only gets a new target
 }
@@ -96,11 +113,11 @@ TEST_F(TreeTest, AiRacerTouchingAFelledTreeBecomesItsEnemyAndIsRetargeted) {
 TEST_F(TreeTest, ARetargetStartedByAFelledTreeOutlivesTheTreeBeingHidden) {
     AddPlayer({-6, 0, 0});
     EnemyRig e = AddEnemy({0, 0, 0});
-    TreeRig t = AddTree({0, 0, 5}, 1, {.bodyGravity = false});
+    TreeRig t = AddTree({0, 0, 5}, 1);
     FellByPlayer(t);
-    Step(20);
+    Step(50);
     ASSERT_TRUE(t.tree->Destroyed);
-    WalkZ(*e.root, 4.6f, [&] { return e.en->inProgress; });
+    WalkZ(*e.root, TouchingZ(t), [&] { return e.en->inProgress; });
     ASSERT_TRUE(e.en->inProgress);
     t.body->SetActive(false);  // as the felling hides the top part
     Step(static_cast<int>(1.5f / kDt));
@@ -214,7 +231,7 @@ TEST_F(TreeTest, AiFellingSendsTheLogsToTheChopperEvenIfAnotherRacerTouchesTheFe
     AddPlayer({0, 0, -4});
     EnemyRig chopper = AddEnemy({4, 0, 2}, "Chopper");
     EnemyRig late = AddEnemy({0, 0, 2.5f}, "Late");
-    TreeRig t = AddTree({0, 0, 5}, 1, {.bodyGravity = false});
+    TreeRig t = AddTree({0, 0, 5}, 1);
     Step(2);
     FellByEnemy(t, *chopper.en);
     Step(2);
@@ -312,7 +329,7 @@ TEST_F(TreeTest, EachFloorUsesItsOwnList) {
 TEST_F(TreeTest, TreeOfNoFloorFallsAndStandsWithoutTouchingAnyList) {
     AddPlayer({0, 0, -4});
     AddTree({-3, 0, 5}, 1);
-    TreeRig t = AddTree({0, 0, 5}, 0, {}, false);
+    TreeRig t = AddTree({0, 0, 5}, 0, 0, false);
     Step(2);
     FellByPlayer(t);
     ASSERT_GT(StepUntil([&] { return !t.tree->Destroyed; }, 500), 0);
@@ -326,12 +343,13 @@ TEST_F(TreeTest, TreeOfNoFloorFallsAndStandsWithoutTouchingAnyList) {
 TEST_F(TreeTest, RespawnPutsThePartsBackAndRestoresTheLook) {
     AddPlayer({0, 0, -4});
     TreeRig t = AddTree({0, 0, 5}, 1);
+    const auto trunkLook = t.mesh1->material();
     Step(2);
     FellByPlayer(t);
     Step(static_cast<int>(3.0f / kDt));
     ASSERT_TRUE(t.tree->Destroyed);
-    // The freed top has fallen away from where it stood.
-    EXPECT_LT(t.top->transform().position().y, -1.0f);
+    // The freed top lies tipped over where its fall left it.
+    EXPECT_LT(std::fabs(t.top->transform().localRotation().w), 0.8f);
     ASSERT_GT(StepUntil([&] { return !t.tree->Destroyed; }, 500), 0);
     EXPECT_TRUE(t.top->activeSelf());
     const Vec3 top = t.top->transform().localPosition();
@@ -341,28 +359,30 @@ TEST_F(TreeTest, RespawnPutsThePartsBackAndRestoresTheLook) {
     EXPECT_NEAR(t.trunk->transform().localPosition().y, -0.246f, 1e-5f);
     const platform::Quat q = t.top->transform().localRotation();
     EXPECT_NEAR(std::fabs(q.w), 1.0f, 1e-5f);
-    EXPECT_EQ(t.mesh1->material(), t.holder->Normal);
+    EXPECT_EQ(t.mesh1->material(), trunkLook);  // the trunk keeps its own look under the crown's
     EXPECT_EQ(t.mesh2->material(), t.holder->Normal);
     EXPECT_EQ(t.mesh2->GetMaterial(1), t.holder->CutColor);  // the cut stays until a see-through leave
     EXPECT_TRUE(t.tree->rg->isKinematic());
     EXPECT_EQ(t.tree->rg->constraints(), platform::Constraints::FreezeAll);
     EXPECT_TRUE(t.tree->anim->enabled());
     EXPECT_FALSE(t.holder->FirstCol);
-    // It stands where it stood: a racer walking in claims it.
-    Step(5);
+    // It stands where it stood, grown back to its full size.
+    Step(30);
     EXPECT_NEAR(t.top->transform().position().z, 5.0f, 1e-4f);
+    EXPECT_NEAR(t.top->transform().localScale().y, 1.0f, 1e-5f);
 }
 
 TEST_F(TreeTest, SeeThroughFollowsThePlayerWhileTheTreeIsUnclaimed) {
     PlayerRig p = AddPlayer({0, 0, 0});
     TreeRig t = AddTree({0, 0, 5}, 1);
-    WalkZ(*p.root, 3.5f);  // inside the holder's zone, short of the tree's body
+    const auto trunkLook = t.mesh1->material();
+    WalkZ(*p.root, SeeThroughZ(t));  // inside the holder's zone, short of the tree's body
     ASSERT_FALSE(t.holder->FirstCol);
     EXPECT_EQ(t.mesh1->material(), t.holder->Invisible);
     EXPECT_EQ(t.mesh2->material(), t.holder->Invisible);
     EXPECT_EQ(t.mesh2->GetMaterial(1), t.holder->none);
     WalkZ(*p.root, 1.0f);
-    EXPECT_EQ(t.mesh1->material(), t.holder->Normal);
+    EXPECT_EQ(t.mesh1->material(), trunkLook);
     EXPECT_EQ(t.mesh2->material(), t.holder->Normal);
     EXPECT_EQ(t.mesh2->GetMaterial(1), t.holder->Normal);
 }
@@ -372,10 +392,13 @@ TEST_F(TreeTest, SeeThroughIgnoresAiRacersAndClaimedTrees) {
     EnemyRig e = AddEnemy({3, 0, 0});
     TreeRig t = AddTree({0, 0, 5}, 1);
     TreeRig u = AddTree({3, 0, 5}, 1);
-    u.holder->FirstCol = true;
-    WalkZ(*e.root, 3.5f);
-    EXPECT_EQ(u.mesh1->material(), u.holder->Normal);
-    WalkZ(*p.root, 3.5f);
+    const auto trunkLook = u.mesh1->material();
+    const auto crownLook = u.mesh2->material();
+    WalkZ(*e.root, SeeThroughZ(u));
+    ASSERT_FALSE(u.holder->FirstCol);
+    EXPECT_EQ(u.mesh1->material(), trunkLook);
+    EXPECT_EQ(u.mesh2->material(), crownLook);
+    WalkZ(*p.root, SeeThroughZ(t));
     EXPECT_EQ(t.mesh1->material(), t.holder->Invisible);
     t.holder->FirstCol = true;  // chopped while inside: leaving restores nothing
     WalkZ(*p.root, 0.5f);
@@ -402,12 +425,12 @@ TEST_F(TreeTest, TreeStandingUpAroundAnAiRacerIsChoppedByIt) {
     EXPECT_EQ(e.en->CurrentTree.Get(), t.tree);
 }
 
-TEST_F(TreeTest, TreeWhoseVolumeStaysOnReportsTheRacerInsideOnceMoreAtRespawn) {
-    // TreeSC on a body above both parts, which the felling neither hides nor lets fall: without the respawn's
-    // switch the racer that stands inside it since the felling would never be reported again.
+// An AI racer that ran into the falling tree (and was only retargeted) and stays there: it is reported once
+// more, and chops the tree, when the tree stands up around it, and not when the fallen top is hidden.
+TEST_F(TreeTest, AiRacerInsideAFelledTreeIsReportedOnceMoreWhenTheTreeStandsUp) {
     AddPlayer({0, 0, -4});
     EnemyRig e = AddEnemy({3, 0, 5});
-    TreeRig t = AddTree({0, 0, 5}, 1, {.scOnTop = false, .bodyGravity = false});
+    TreeRig t = AddTree({0, 0, 5}, 1);
     auto& counter = t.body->AddComponent<EnterCounter>();
     Step(2);
     FellByPlayer(t);

@@ -1,5 +1,6 @@
 #pragma once
 #include "ai/Enemy.h"
+#include "common/GameParts.h"
 #include "common/ProcessStateGuard.h"
 #include "course/StairHolder.h"
 #include "course/StairManager.h"
@@ -18,7 +19,6 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Label.h"
 
@@ -28,17 +28,10 @@
 #include <string>
 #include <vector>
 
-/// The smallest course content that shows the generator's rules: tiny templates built in code.
+/// A course of the game's own content (maps, floors, trees, racers, stairs and podium copied from the
+/// templates the game's generator copies) on a level table of the test's own rows.
 struct CourseSetup {
     std::vector<Halvarin::LevelConfig> rows;
-    int mapStairs = 3;  // floor-1 stairs, at x = 0, 2, 4 ... and z = 10
-    int mapTrees = 4;
-    int floor2Stairs = 2;
-    int floor2Trees = 3;
-    int floor3Stairs = 1;
-    int floor3Trees = 2;
-    int racerTemplates = 5;
-    int stairTemplates = 5;  // template t has t + 2 steps
 };
 
 inline Halvarin::LevelConfig MakeRow(int32_t min, int32_t max, bool third, int32_t enemies, int32_t maxStair,
@@ -68,87 +61,7 @@ protected:
         platform::Store::SetCurrent(std::move(m_previousStore));
     }
 
-    static platform::Template Tree(int kind) {
-        return [kind](platform::Scene& s) -> platform::GameObject& {
-            auto& root = s.CreateObject("Tree" + std::to_string(kind));
-            auto& holder = root.AddComponent<TreeHolder>();
-            auto& body = s.CreateObject("Body", &root.transform());
-            holder.treeSC = &body.AddComponent<TreeSC>();
-            return root;
-        };
-    }
-
-    static platform::Template Stair(int index, int steps) {
-        return [index, steps](platform::Scene& s) -> platform::GameObject& {
-            auto& root = s.CreateObject("Stair" + std::to_string(index));
-            auto& holder = root.AddComponent<StairHolder>();
-            auto& manager = root.AddComponent<StairManager>();
-            for (int k = 0; k < steps; ++k) {
-                auto& step = s.CreateObject("Step", &root.transform());
-                step.transform().SetLocalPosition(
-                    {0, 0.2f * static_cast<float>(k + 1), 0.5f + 0.5f * static_cast<float>(k)});
-                manager.StairsN.emplace_back(&step.AddComponent<platform::MeshRenderer>());
-                step.SetActive(false);
-            }
-            holder.StairManager = &manager;
-            auto& next = s.CreateObject("Next", &root.transform());
-            next.transform().SetLocalPosition(
-                {0, 0.2f * static_cast<float>(steps), 0.5f * static_cast<float>(steps) + 0.5f});
-            holder.NextFlorPos = next;
-            holder.StairStartPos = s.CreateObject("StartPos", &root.transform());
-            holder.StairEndPos = s.CreateObject("EndPos", &root.transform());
-            return root;
-        };
-    }
-
-    static platform::Template Map(const CourseSetup& setup) {
-        return [setup](platform::Scene& s) -> platform::GameObject& {
-            auto& root = s.CreateObject("Map");
-            auto& cfg = root.AddComponent<MapConfig>();
-            for (int i = 0; i < setup.mapTrees; ++i)
-                cfg.TreeSpawnPos.push_back({static_cast<float>(i), 9.0f, 2.0f + static_cast<float>(i)});
-            for (int i = 0; i < 6; ++i) cfg.EnemySpawnPos.push_back({static_cast<float>(i) - 3, 0.4f, -1});
-            for (int i = 0; i < setup.mapStairs; ++i)
-                cfg.StairSpawnPos.push_back({2.0f * static_cast<float>(i), 0.4f, 10});
-            return root;
-        };
-    }
-
-    static platform::Template Floor(int nr, int trees, int stairs) {
-        return [=](platform::Scene& s) -> platform::GameObject& {
-            auto& root = s.CreateObject("Floor" + std::to_string(nr));
-            root.transform().SetLocalPosition({1.5f, -7, -7});  // y and z follow the anchor; x stays
-            auto& cfg = root.AddComponent<NextFloorConfig>();
-            cfg.FloorNr = nr;
-            for (int i = 0; i < trees; ++i) {
-                auto& p = s.CreateObject("TreePoint", &root.transform());
-                p.transform().SetLocalPosition({static_cast<float>(i), 0, 2.0f + static_cast<float>(i)});
-                cfg.TreeSpawnFloor2Pos.emplace_back(p);
-            }
-            for (int i = 0; i < stairs; ++i) {
-                auto& p = s.CreateObject("StairPoint", &root.transform());
-                p.transform().SetLocalPosition({2.0f * static_cast<float>(i), 0, 8});
-                cfg.StairSpawnFloor2Pos.emplace_back(p);
-            }
-            return root;
-        };
-    }
-
-    static platform::Template Racer(int k) {
-        return [k](platform::Scene& s) -> platform::GameObject& {
-            auto& root = s.CreateObject("Racer" + std::to_string(k));
-            auto& en = root.AddComponent<Enemy>();
-            auto& tag = s.CreateObject("Tag", &root.transform());
-            en.nameH = &tag.AddComponent<NameHolder>();
-            return root;
-        };
-    }
-
-    static platform::GameObject& Podium(platform::Scene& s) {
-        auto& root = s.CreateObject("Podium");
-        root.AddComponent<FinishSC>();
-        return root;
-    }
+    static const content::Content& Content() { return test_common::GameParts::Content(); }
 
     /// Builds the scene in creation order (flow controller, screens, shop, player, water, generator last) and
     /// lets the generator's creation step run. `level` is stored first unless it is 0.
@@ -164,8 +77,7 @@ protected:
             ui->SeasonCol = &canvas.AddComponent<platform::Image>();
             ui->SeasonColE = &canvas.AddComponent<platform::DropShadow>();
             shop = &s.CreateObject("Shop").AddComponent<Shop>();
-            auto& playerObject = s.CreateObject("Player");
-            player = &playerObject.AddComponent<Player>();
+            player = &test_common::GameParts::ThePlayer(s, {Content().player.spawn});
             water = &s.CreateObject("Water");
             water->transform().SetLocalPosition({3, 0, 7});
             auto& levelObject = s.CreateObject("Level");
@@ -174,13 +86,14 @@ protected:
             gm->levelGenerator = gen;
             ui->levelGenerator = gen;
             gen->listLevelConfig = setup.rows;
-            for (int t = 0; t < 3; ++t) gen->Trees.push_back(Tree(t));
-            gen->Maps = {Map(setup)};
-            gen->Floor2Map = {Floor(2, setup.floor2Trees, setup.floor2Stairs)};
-            gen->Floor3Map = {Floor(3, setup.floor3Trees, setup.floor3Stairs)};
-            for (int k = 0; k < setup.racerTemplates; ++k) gen->Enemies.push_back(Racer(k));
-            for (int t = 0; t < setup.stairTemplates; ++t) gen->stairs.push_back(Stair(t, t + 2));
-            gen->WinnerPodium = Podium;
+            const content::GameTemplates& templates = test_common::GameParts::Templates();
+            gen->Trees = templates.trees;
+            gen->Maps = templates.maps;
+            gen->Floor2Map = templates.floor2;
+            gen->Floor3Map = templates.floor3;
+            gen->Enemies = templates.enemies;
+            gen->stairs = templates.stairs;
+            gen->WinnerPodium = templates.podium;
             gen->Water = water;
         });
         return *gen;

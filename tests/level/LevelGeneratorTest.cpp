@@ -103,7 +103,8 @@ TEST_F(LevelGeneratorTest, EqualDrawBoundsGiveTheLowerBound) {
         LevelGenerator& gen = Build(setup, level);
         EXPECT_EQ(gen.stair1, 3);
         EXPECT_EQ(gen.stair2, 2);
-        for (auto& b : gen.BridgeFloor2) EXPECT_EQ(b->gameObject().name, "Stair2");
+        for (auto& b : gen.BridgeFloor2)
+            EXPECT_EQ(b->gameObject().name, "Stair " + Content().stairs.at(2).name);
         EXPECT_TRUE(gen.stair3 == 0 || gen.stair3 == 1);
     }
 }
@@ -128,16 +129,17 @@ TEST_F(LevelGeneratorTest, TwoFloorCourseEndsOnFloorTwoAndDrawsNothingForAThird)
 
     // Replaying the draws of a two-floor course leaves the source exactly where the generator left it.
     platform::Random::InitState(6);
-    for (int i = 0; i < setup.mapTrees; ++i) platform::Random::Range(0, 3);
+    const content::MapDef& mapDef = Content().maps.at(0);
+    for (size_t i = 0; i < mapDef.trees.size(); ++i) platform::Random::Range(0, 3);
     platform::Random::Range(3, 3);
-    int pool = LevelGenerator::kNameCount, free = setup.mapStairs;
+    int pool = LevelGenerator::kNameCount, free = static_cast<int>(mapDef.stairs.size());
     for (int k = 0; k < 3; ++k) {
         platform::Random::Range(0, free);
         platform::Random::Range(0, pool--);
         if (k < 2) --free;
     }
     platform::Random::Range(0, 3);
-    for (int i = 0; i < setup.floor2Trees; ++i) platform::Random::Range(0, 3);
+    for (size_t i = 0; i < Content().floor2.at(0).trees.size(); ++i) platform::Random::Range(0, 3);
     platform::Random::Range(2, 3);
     const auto expected = platform::Random::GetState();
     EXPECT_EQ(0, std::memcmp(&after, &expected, sizeof after));
@@ -155,7 +157,11 @@ TEST_F(LevelGeneratorTest, ThreeFloorCourseEndsOnFloorThree) {
     // Each upper floor keeps its own x and sits at the end of the last stair below it.
     const platform::Vec3 f2 = gen.map->Floor2Con->transform().position();
     const platform::Vec3 a1 = gen.NextFloorPos->transform().position();
-    EXPECT_FLOAT_EQ(f2.x, 1.5f);
+    platform::Scene scratch;
+    const float ownX =
+        scratch.Instantiate(test_common::GameParts::Templates().floor2.at(0)).transform().position().x;
+    ASSERT_NE(ownX, a1.x) << "the course must tell the floor's own x from the anchor's";
+    EXPECT_FLOAT_EQ(f2.x, ownX);
     EXPECT_FLOAT_EQ(f2.y, a1.y);
     EXPECT_FLOAT_EQ(f2.z, a1.z);
     const platform::Vec3 f3 = gen.map->Floor3Con->transform().position();
@@ -179,7 +185,7 @@ TEST_F(LevelGeneratorTest, TreesAreFloorTaggedAndUpperFloorsStayHiddenUntilReach
     CourseSetup setup;
     setup.rows = {MakeRow(0, 100, true, 3, 3)};
     LevelGenerator& gen = Build(setup, 3);
-    ASSERT_EQ(gen.AvalTrees.size(), 4u);
+    ASSERT_EQ(gen.AvalTrees.size(), Content().maps.at(0).trees.size());
     for (auto& t : gen.AvalTrees) {
         EXPECT_EQ(t->treeSC->TreeFloor, 1);
         EXPECT_FLOAT_EQ(t->transform().position().y, 0.446f)

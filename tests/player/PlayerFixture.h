@@ -58,7 +58,6 @@ public:
 };
 
 using racer_parts::PopUpController;
-using racer_parts::RacerBody;
 using racer_parts::RacerController;
 
 /// An AI racer of the game's own template, as the finish meets it.
@@ -158,10 +157,6 @@ protected:
         GameObject& o = s.CreateObject(name, parent);
         o.transform().SetLocalPosition(local);
         return o;
-    }
-
-    static LogScript& Piece(Scene& s, GameObject& holder, int i) {
-        return racer_parts::LoosePiece(s, &holder.transform(), "Log" + std::to_string(i), {0, 0.8f, 0});
     }
 
     /// A still trigger volume around `at` that records who enters it.

@@ -1,3 +1,4 @@
+#include "common/GameParts.h"
 #include "common/RacerParts.h"
 #include "flow/GameManager.h"
 #include "player/Player.h"
@@ -19,7 +20,7 @@ namespace {
 
 using racer_parts::PopUpController;
 
-/// A praise pool of `size` pop-ups and a racer to greet.
+/// A praise pool of `size` pop-ups and the game's own player racer to greet.
 struct PraiseFixture : ::testing::Test {
     void SetUp() override {
         Log::Clear();
@@ -33,8 +34,8 @@ struct PraiseFixture : ::testing::Test {
     }
 
     void Build(int size) {
-        racer = &scene->CreateObject("Racer");
-        player = &racer->AddComponent<Player>();
+        player = &test_common::GameParts::ThePlayer(*scene, {Vec3(0)});
+        racer = &player->gameObject();
         GameObject& host = scene->CreateObject("Praise");
         praise = &host.AddComponent<TextHolder2>();
         praise->playerSC = player;

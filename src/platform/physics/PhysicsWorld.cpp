@@ -215,6 +215,10 @@ size_t PhysicsWorld::SleepingBodyCount() const {
 
 size_t PhysicsWorld::OverlapCount() const { return m_impl->pairs.size(); }
 
+namespace {
+uint64_t KeyOf(const GameObject& o) { return (uint64_t{o.SlotIndex()} << 32) | o.Generation(); }
+}  // namespace
+
 std::vector<PhysicsWorld::Shape> PhysicsWorld::Shapes() const {
     std::vector<Shape> out;
     for (const auto& v : m_impl->volumes) {
@@ -224,6 +228,8 @@ std::vector<PhysicsWorld::Shape> PhysicsWorld::Shapes() const {
         s.kind = v->body ? (solid ? Shape::Kind::MovingSolid : Shape::Kind::MovingTrigger)
                          : (solid ? Shape::Kind::StaticSolid : Shape::Kind::StaticTrigger);
         s.key = v->serial;
+        s.object = KeyOf(*v->object);
+        s.body = v->body ? KeyOf(*v->body->object) : 0;
         s.layer = v->layer;
         s.position = v->obb.center;
         s.rotation = v->object->transform().rotation();
@@ -237,6 +243,7 @@ std::vector<PhysicsWorld::Shape> PhysicsWorld::Shapes() const {
         // Racer bodies have no serial of their own: their component's slot names them, above every serial.
         s.key =
             (uint64_t{1} << 63) | (uint64_t{b->character->SlotIndex()} << 31) | b->character->Generation();
+        s.object = s.body = KeyOf(*b->object);
         s.layer = b->layer;
         s.position = FromBt(b->bt->getWorldTransform().getOrigin());
         s.radius = b->capsule->getRadius();

@@ -50,7 +50,9 @@ public:
     struct Shape {
         enum class Kind { StaticSolid, StaticTrigger, MovingSolid, MovingTrigger, Racer };
         Kind kind = Kind::StaticSolid;
-        uint64_t key = 0;  // stays the same for the same volume or racer body while it is in the world
+        uint64_t key = 0;     // stays the same for the same volume or racer body while it is in the world
+        uint64_t object = 0;  // the object it belongs to, and the object of the body it moves with (0: none):
+        uint64_t body = 0;    // volumes of one object or one body never pair with each other
         int layer = 0;
         Vec3 position{0};  // box or capsule centre
         Quat rotation{1, 0, 0, 0};

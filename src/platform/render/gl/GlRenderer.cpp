@@ -101,8 +101,11 @@ void main() {
 }
 )";
 
-// Shapes are signed distances in pixels, so edges stay smooth at every window size.
-const char* kUiFragment = R"(#version 330 core
+// Shapes are signed distances in pixels, so edges stay smooth at every window size. A software rasteriser
+// runs every branch of a shader for every pixel, so the shader comes twice: with ICONS 0 it knows only the
+// plain shapes (panels, text, circles, coins, rings, frames) and no partial fill, which is what most of the
+// screen is; with ICONS 1 it draws everything.
+const char* kUiFragment = R"(
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
@@ -118,6 +121,7 @@ float Box(vec2 p, vec2 b) {
     vec2 q = abs(p) - b;
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
 }
+#if ICONS
 float Segment(vec2 p, vec2 a, vec2 b, float r) {
     vec2 pa = p - a, ba = b - a;
     float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
@@ -175,11 +179,13 @@ float Star(vec2 p, float outer) {
     vec2 n = normalize(vec2(A.y - B.y, B.x - A.x));
     return dot(q - A, n);
 }
+#endif
 void main() {
     int kind = int(vShape.x + 0.5);
     vec2 half_ = vShape.yz;
     vec2 p = vLocal.xy;
     float fill = vLocal.z;
+#if ICONS
     int method = int(vLocal.w + 0.5);
     if (fill < 1.0) {
         float t = method == 0 ? (p.x + half_.x) / (2.0 * half_.x)
@@ -187,6 +193,7 @@ void main() {
                 : fract(atan(p.x, p.y) / 6.2831853 + 1.0);
         if (t > fill) discard;
     }
+#endif
     vec4 c = vColor;
     float d = 0.0;
     if (kind == 1) {
@@ -195,8 +202,10 @@ void main() {
         d = RoundBox(p, half_, vShape.w);
     } else if (kind == 2) {
         d = length(p) - min(half_.x, half_.y);
+#if ICONS
     } else if (kind == 3) {
         d = Star(p, min(half_.x, half_.y));
+#endif
     } else if (kind == 4) {  // a gold coin with a darker rim, tinted by the colour
         float r = min(half_.x, half_.y);
         d = length(p) - r;
@@ -206,10 +215,13 @@ void main() {
         d = abs(length(p) - r * 0.9) - r * 0.1;
     } else if (kind == 8) {
         d = abs(RoundBox(p, half_, vShape.w)) - max(2.0, min(half_.x, half_.y) * 0.08);
-    } else {
+    }
+#if ICONS
+    else {
         float r = min(half_.x, half_.y);
         d = Icon(kind, p / r) * r;
     }
+#endif
     if (kind != 1) c.a *= clamp(0.5 - d, 0.0, 1.0);
     if (c.a <= 0.002) discard;
     oColor = c;
@@ -304,6 +316,8 @@ unsigned Link(const char* vertex, const char* fragment, std::string& error) {
     return p;
 }
 
+constexpr int kWholeMesh = 2;  // the batch slot of body and ends drawn together in one colour
+
 uint64_t KeyOf(const GameObject& o) { return (uint64_t(o.SlotIndex()) << 32) | o.Generation(); }
 
 Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
@@ -327,6 +341,54 @@ bool Carried(const GameObject& o) {
     return false;
 }
 
+/// The six planes of a view-projection's clip volume, for keeping what cannot show out of the draw calls.
+class Frustum {
+public:
+    explicit Frustum(const glm::mat4& viewProj) {
+        const glm::mat4 t = glm::transpose(viewProj);
+        for (size_t i = 0; i < 3; ++i) {
+            const auto row = static_cast<glm::mat4::length_type>(i);
+            m_planes[2 * i] = t[3] + t[row];
+            m_planes[2 * i + 1] = t[3] - t[row];
+        }
+        for (glm::vec4& p : m_planes) {
+            const float len = glm::length(Vec3(p));
+            if (len > 0) p /= len;
+        }
+    }
+    /// False only when the sphere lies wholly outside one of the planes.
+    bool Sees(const Vec3& centre, float radius) const {
+        for (const glm::vec4& p : m_planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+
+private:
+    glm::vec4 m_planes[6];
+};
+
+/// Whether the segment from `a` to `b` passes through the box the matrix makes of the unit cube around the
+/// origin (translation, rotation and a scale on each axis).
+bool SegmentHitsBox(const Vec3& a, const Vec3& b, const Vec3& centre, const Quat& rotation,
+                    const Vec3& extent) {
+    const Quat back = glm::conjugate(rotation);
+    const Vec3 p = back * (a - centre) / extent, q = back * (b - centre) / extent;
+    const Vec3 d = q - p;
+    float enter = 0, leave = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-6f) {
+            if (std::fabs(p[i]) > 0.5f) return false;
+            continue;
+        }
+        float t0 = (-0.5f - p[i]) / d[i], t1 = (0.5f - p[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
 /// A small hash to scatter particles the same way every time a play is drawn.
 float Hash01(uint32_t x) {
     x ^= x >> 16;
@@ -343,13 +405,27 @@ int ModeOf(const Material& m) {
     return 0;
 }
 
+/// Shape kinds the plain UI shader draws; every other kind, and any partial fill, needs the icon shader.
+bool PlainShape(float kind, float fill) {
+    const int k = static_cast<int>(kind);
+    return fill >= 1 && (k == 0 || k == 1 || k == 2 || k == 4 || k == 5 || k == 8);
+}
+
 struct UiBuilder {
+    /// A stretch of quads drawn by one of the two UI shaders, in the order they were added.
+    struct Run {
+        size_t first;
+        bool icons;
+    };
     std::vector<GlRenderer::UiVertex>& out;
+    std::vector<Run> runs;
 
     void Quad(const PixelRect& r, Color c, float kind, float radius, float fill = 1, float method = 0,
               float u0 = 0, float v0 = 0, float u1 = 0, float v1 = 0) {
         float hw = r.width / 2, hh = r.height / 2;
         if (!(hw > 0 && hh > 0) || c.a <= 0) return;
+        const bool icons = !PlainShape(kind, fill);
+        if (runs.empty() || runs.back().icons != icons) runs.push_back({out.size(), icons});
         float cx = r.x + hw, cy = r.y + hh;
         // One pixel of margin for the smoothed edge.
         float mx = kind == 1 ? 0 : 1, my = mx;
@@ -380,15 +456,19 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(3, buffers);
     unsigned arrays[] = {m_uiVao, m_textVao};
     glDeleteVertexArrays(2, arrays);
-    for (unsigned p : {m_meshProgram, m_uiProgram, m_textProgram, m_gradientProgram})
+    for (unsigned p : {m_meshProgram, m_uiProgram, m_uiIconProgram, m_textProgram, m_gradientProgram})
         if (p) glDeleteProgram(p);
 }
 
 bool GlRenderer::Init(std::string& error) {
     m_meshProgram = Link(kMeshVertex, kMeshFragment, error);
     if (!m_meshProgram) return false;
-    m_uiProgram = Link(kUiVertex, kUiFragment, error);
+    const std::string plainUi = std::string("#version 330 core\n#define ICONS 0\n") + kUiFragment;
+    const std::string iconUi = std::string("#version 330 core\n#define ICONS 1\n") + kUiFragment;
+    m_uiProgram = Link(kUiVertex, plainUi.c_str(), error);
     if (!m_uiProgram) return false;
+    m_uiIconProgram = Link(kUiVertex, iconUi.c_str(), error);
+    if (!m_uiIconProgram) return false;
     m_textProgram = Link(kTextVertex, kTextFragment, error);
     if (!m_textProgram) return false;
     m_gradientProgram = Link(kGradientVertex, kGradientFragment, error);
@@ -576,8 +656,10 @@ void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& ba
         Mesh& mesh = m_meshes.at(key.mesh);
         glUniform1i(glGetUniformLocation(m_meshProgram, "uMode"), key.mode);
         BindInstances(mesh, m_batchStart.at(key));
-        uint32_t first = key.slot == 0 ? 0 : mesh.bodyCount;
-        uint32_t count = key.slot == 0 ? mesh.bodyCount : mesh.totalCount - mesh.bodyCount;
+        uint32_t first = key.slot == 1 ? mesh.bodyCount : 0;
+        uint32_t count = key.slot == 0   ? mesh.bodyCount
+                         : key.slot == 1 ? mesh.totalCount - mesh.bodyCount
+                                         : mesh.totalCount;
         if (count == 0) continue;
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<uintptr_t>(first * sizeof(uint32_t))),
@@ -585,6 +667,53 @@ void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& ba
         ++m_stats.drawCalls;
         m_stats.triangles += static_cast<int64_t>(count / 3) * static_cast<int64_t>(list.size());
     }
+}
+
+namespace {
+constexpr float kFadeStep = 1.0f / 8;            // of the whole fade, per drawn frame
+constexpr float kFadedAlpha = 0.22f;             // what is left of a box faded all the way
+constexpr float kOccluderSide = 0.8f;            // a box whose longest side is shorter never hides a racer
+constexpr float kFocusHeights[] = {0.5f, 1.1f};  // above the focus's feet: its body and its head
+}  // namespace
+
+void GlRenderer::StepOcclusion(const Vec3& eye, float alpha) {
+    std::unordered_map<uint64_t, float> hiding;
+    const GameObject* focus = m_focus.Get();
+    if (focus && focus->activeInHierarchy()) {
+        const Pose at = PoseOf(focus, KeyOf(*focus), alpha);
+        for (MeshRenderer* r : m_meshRenderers) {
+            if (!r->enabled() || r->mesh != MeshKind::Box) continue;
+            const auto& slots = r->sharedMaterials();
+            if (slots.empty() || !slots[0] || ModeOf(*slots[0]) != 0) continue;
+            const GameObject& o = r->gameObject();
+            bool onFocus = false;
+            for (const Transform* t = &o.transform(); t && !onFocus; t = t->parent())
+                onFocus = &t->gameObject() == focus;
+            if (onFocus) continue;
+            const Pose pose = PoseOf(&o, KeyOf(o), alpha);
+            const Vec3 extent = glm::abs(r->size * pose.scale);
+            if (std::max({extent.x, extent.y, extent.z}) < kOccluderSide) continue;
+            for (float h : kFocusHeights) {
+                // Stopping short of the racer keeps the ground it stands on out of the test.
+                const Vec3 target = at.position + Vec3(0, h, 0);
+                if (SegmentHitsBox(eye, glm::mix(eye, target, 0.92f), pose.position, pose.rotation, extent)) {
+                    hiding[KeyOf(o)] = 1;
+                    break;
+                }
+            }
+        }
+    }
+    for (const auto& [key, one] : hiding) m_fade.try_emplace(key, 0.0f);
+    for (auto& [key, fade] : m_fade)
+        fade = hiding.count(key) ? std::min(1.0f, fade + kFadeStep) : std::max(0.0f, fade - kFadeStep);
+    std::erase_if(m_fade, [](const auto& entry) { return entry.second <= 0; });
+}
+
+float GlRenderer::Faded(uint64_t key) const {
+    auto it = m_fade.find(key);
+    if (it == m_fade.end()) return 0;
+    const float t = it->second;
+    return t * t * (3 - 2 * t);  // eased in and out
 }
 
 void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick) {
@@ -596,6 +725,28 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     Gather(scene);
     Camera* camera = m_camera;
     Color clear = camera ? camera->backgroundColor : Color{0.2f, 0.22f, 0.28f, 1};
+
+    glm::mat4 viewProj(1);
+    Vec3 eye(0);
+    if (camera) {
+        const GameObject& co = camera->gameObject();
+        Pose cp = PoseOf(&co, KeyOf(co), alpha);
+        // The view of the blended pose, built the way the camera builds its own.
+        Vec3 r = cp.rotation * math::Right(), u = cp.rotation * math::Up(), f = cp.rotation * math::Forward();
+        glm::mat4 view(1);
+        view[0][0] = r.x, view[1][0] = r.y, view[2][0] = r.z;
+        view[0][1] = u.x, view[1][1] = u.y, view[2][1] = u.z;
+        view[0][2] = -f.x, view[1][2] = -f.y, view[2][2] = -f.z;
+        view[3][0] = -glm::dot(r, cp.position);
+        view[3][1] = -glm::dot(u, cp.position);
+        view[3][2] = glm::dot(f, cp.position);
+        viewProj =
+            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1))) *
+            view;
+        eye = cp.position;
+    }
+    const Frustum frustum(viewProj);
+    if (camera) StepOcclusion(eye, alpha);
 
     // Gather the shown renderers; the backdrop material paints the whole background.
     std::map<BatchKey, std::vector<Instance>> batches;
@@ -610,22 +761,34 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         }
         const GameObject& o = r->gameObject();
         Pose pose = PoseOf(&o, KeyOf(o), alpha);
+        const Vec3 extent = r->size * pose.scale;
+        // What lies wholly outside the view costs vertex work and draws nothing.
+        if (!frustum.Sees(pose.position, 0.5f * glm::length(extent))) continue;
         int id = 0;
-        const float ratio = CapsuleRatio(r->size * pose.scale);
+        const float ratio = CapsuleRatio(extent);
         Mesh& mesh = MeshFor(static_cast<int>(r->mesh), ratio, id);
         glm::mat4 model = Matrix(pose, r->size);
+        const float faded = r->mesh == MeshKind::Box ? Faded(KeyOf(o)) : 0.0f;
+        // Ends painted like the body (one material, or the same in both slots) go in the body's draw.
+        const bool ends = mesh.totalCount > mesh.bodyCount;
+        const bool oneLook = ends && (slots.size() < 2 || !slots[1] || slots[1] == slots[0]);
         for (int slot = 0; slot < 2; ++slot) {
-            if (slot == 1 && mesh.totalCount == mesh.bodyCount) break;
+            if (slot == 1 && (!ends || oneLook)) break;
             const Material* m =
                 slot < static_cast<int>(slots.size()) && slots[slot] ? slots[slot].get() : slots[0].get();
             Color c = m->color();
             if (c.a <= 0.01f) continue;
-            batches[{id, slot, ModeOf(*m)}].push_back(MakeInstance(model, c));
+            int mode = ModeOf(*m);
+            if (faded > 0 && mode == 0) {
+                // A solid between the camera and the racer is drawn see-through, after what it hid.
+                c.a *= 1 - (1 - kFadedAlpha) * faded;
+                mode = 2;
+            }
+            batches[{id, oneLook ? kWholeMesh : slot, mode}].push_back(MakeInstance(model, c));
         }
         // A soft round shadow on the ground under racers, trees, logs and coins (the round shapes). What a
         // racer carries lies in its shadow already.
         if ((r->mesh == MeshKind::Capsule || r->mesh == MeshKind::Cylinder) && !Carried(o)) {
-            Vec3 extent = r->size * pose.scale;
             float radius = std::max(extent.x, extent.z) * (r->mesh == MeshKind::Capsule ? 1.3f : 1.1f);
             float groundY = pose.position.y - 0.5f * extent.y + 0.03f;
             if (std::fabs(pose.rotation.x) > 0.3f || std::fabs(pose.rotation.z) > 0.3f)  // lying down
@@ -698,25 +861,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         m_sky = Rgb(backdrop->GetColor("_ColorTop"));
         m_ground = Rgb(backdrop->GetColor("_ColorBot"));
     }
-    glm::mat4 viewProj(1);
-    Vec3 eye(0);
     if (camera) {
-        const GameObject& co = camera->gameObject();
-        Pose cp = PoseOf(&co, KeyOf(co), alpha);
-        // The view of the blended pose, built the way the camera builds its own.
-        Vec3 r = cp.rotation * math::Right(), u = cp.rotation * math::Up(), f = cp.rotation * math::Forward();
-        glm::mat4 view(1);
-        view[0][0] = r.x, view[1][0] = r.y, view[2][0] = r.z;
-        view[0][1] = u.x, view[1][1] = u.y, view[2][1] = u.z;
-        view[0][2] = -f.x, view[1][2] = -f.y, view[2][2] = -f.z;
-        view[3][0] = -glm::dot(r, cp.position);
-        view[3][1] = -glm::dot(u, cp.position);
-        view[3][2] = glm::dot(f, cp.position);
-        viewProj =
-            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1))) *
-            view;
-        eye = cp.position;
-
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glUseProgram(m_meshProgram);
@@ -821,7 +966,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
 
 void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
     std::vector<UiVertex> verts;
-    UiBuilder ui{verts};
+    UiBuilder ui{verts, {}};
     const float w = static_cast<float>(width), h = static_cast<float>(height);
 
     std::vector<Canvas*> canvases;
@@ -948,17 +1093,24 @@ void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(m_uiProgram);
-    glUniform2f(glGetUniformLocation(m_uiProgram, "uScreen"), w, h);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_text->texture());
-    glUniform1i(glGetUniformLocation(m_uiProgram, "uText"), 0);
+    for (unsigned program : {m_uiProgram, m_uiIconProgram}) {
+        glUseProgram(program);
+        glUniform2f(glGetUniformLocation(program, "uScreen"), w, h);
+        glUniform1i(glGetUniformLocation(program, "uText"), 0);
+    }
     glBindVertexArray(m_uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_uiVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)), verts.data(),
                  GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
-    ++m_stats.drawCalls;
+    for (size_t i = 0; i < ui.runs.size(); ++i) {
+        const size_t end = i + 1 < ui.runs.size() ? ui.runs[i + 1].first : verts.size();
+        glUseProgram(ui.runs[i].icons ? m_uiIconProgram : m_uiProgram);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(ui.runs[i].first),
+                     static_cast<GLsizei>(end - ui.runs[i].first));
+        ++m_stats.drawCalls;
+    }
     m_stats.triangles += static_cast<int64_t>(verts.size() / 3);
     glDisable(GL_BLEND);
 }

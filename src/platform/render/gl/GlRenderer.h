@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Math.h"
+#include "platform/core/Object.h"
 
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@ namespace platform {
 
 class Camera;
 class Canvas;
+class GameObject;
 class MeshRenderer;
 class ParticleSystem;
 class Scene;
@@ -50,6 +52,9 @@ public:
     /// Draws the scene into the current framebuffer of that size in pixels. `alpha` in 0..1 places the
     /// frame between the last two captures.
     void Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick = {});
+    /// The object the view is about (the followed racer). Big solids standing between the camera and it (an
+    /// upper floor, a stair flight, a rail) fade to see-through over a few frames, and back once it is clear.
+    void SetFocus(Ref<GameObject> focus) { m_focus = focus; }
     /// The benchmark's reference frame: `count` lit cubes in one instanced call.
     void DrawReferenceCubes(int count, int width, int height);
     const FrameStats& stats() const { return m_stats; }
@@ -78,13 +83,17 @@ private:
     /// Mesh, slot and shading of one instanced draw.
     struct BatchKey {
         int mesh;
-        int slot;
+        int slot;  // 0 the body, 1 the ends, 2 both
         int mode;  // 0 lit, 1 unlit, 2 see-through, 3 shadow
         // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=> as a literal 0
         auto operator<=>(const BatchKey&) const = default;
     };
 
     Mesh& MeshFor(int kind, float capRatio, int& id);
+    /// Steps the fade of every box between `eye` and the focus by one drawn frame; Faded() reads it.
+    void StepOcclusion(const Vec3& eye, float alpha);
+    /// 0 for a box drawn solid, up to 1 for one faded all the way.
+    float Faded(uint64_t key) const;
     Pose PoseOf(const void* object, uint64_t key, float alpha) const;
     void DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough);
     /// Uploads every batch's instances in one buffer (one upload a frame: a software driver waits for its
@@ -102,9 +111,13 @@ private:
     std::vector<WorldText*> m_worldTexts;
     std::vector<Canvas*> m_canvases;
     Camera* m_camera = nullptr;
+    Ref<GameObject> m_focus;
+    std::unordered_map<uint64_t, float> m_fade;  // boxes fading out or back in, by object key
 
     std::unique_ptr<TextAtlas> m_text;
-    unsigned m_meshProgram = 0, m_uiProgram = 0, m_textProgram = 0, m_gradientProgram = 0, m_emptyVao = 0;
+    unsigned m_meshProgram = 0, m_uiProgram = 0, m_uiIconProgram = 0, m_textProgram = 0,
+             m_gradientProgram = 0;
+    unsigned m_emptyVao = 0;
     unsigned m_instanceVbo = 0, m_uiVao = 0, m_uiVbo = 0, m_textVao = 0, m_textVbo = 0;
     std::map<int, Mesh> m_meshes;  // by kind * 100 + capsule ratio in fiftieths
     std::unordered_map<uint64_t, Pose> m_previous, m_current;
