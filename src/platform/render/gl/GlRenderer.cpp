@@ -497,9 +497,6 @@ bool GlRenderer::Init(std::string& error) {
         glGetUniformLocation(m_meshProgram, "uSunDir"),   glGetUniformLocation(m_meshProgram, "uSunColor"),
         glGetUniformLocation(m_meshProgram, "uSky"),      glGetUniformLocation(m_meshProgram, "uGround")};
     m_shadowViewProj = glGetUniformLocation(m_shadowProgram, "uViewProj");
-    // Where the driver can start a draw at any instance, every batch reads the one instance buffer through
-    // attributes set once per mesh; elsewhere they are pointed at each batch before its draw.
-    m_baseInstance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
     const std::string plainUi = std::string("#version 330 core\n#define ICONS 0\n") + kUiFragment;
     const std::string iconUi = std::string("#version 330 core\n#define ICONS 1\n") + kUiFragment;
     m_uiProgram = Link(kUiVertex, plainUi.c_str(), error);
@@ -687,16 +684,9 @@ void GlRenderer::BindInstances(const Mesh& mesh, size_t first) {
 void GlRenderer::DrawInstances(const Mesh& mesh, size_t firstInstance, uint32_t firstIndex, uint32_t count,
                                size_t instances) {
     const auto* indices = reinterpret_cast<void*>(static_cast<uintptr_t>(firstIndex * sizeof(uint32_t)));
-    if (m_baseInstance) {
-        glBindVertexArray(mesh.vao);
-        glDrawElementsInstancedBaseInstance(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                            indices, static_cast<GLsizei>(instances),
-                                            static_cast<GLuint>(firstInstance));
-    } else {
-        BindInstances(mesh, firstInstance);
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices,
-                                static_cast<GLsizei>(instances));
-    }
+    BindInstances(mesh, firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices,
+                            static_cast<GLsizei>(instances));
     ++m_stats.drawCalls;
     m_stats.triangles += static_cast<int64_t>(count / 3) * static_cast<int64_t>(instances);
 }

@@ -133,7 +133,6 @@ private:
         int viewProj = -1, mode = -1, sunDir = -1, sunColor = -1, sky = -1, ground = -1;
     } m_mesh;
     int m_shadowViewProj = -1;
-    bool m_baseInstance = false;
     unsigned m_instanceVbo = 0, m_uiVao = 0, m_uiVbo = 0, m_textVao = 0, m_textVbo = 0;
     std::map<int, Mesh> m_meshes;  // by kind * 100 + capsule ratio in fiftieths
     std::unordered_map<uint64_t, Pose> m_previous, m_current;
