@@ -34,6 +34,7 @@ struct Setup {
     std::unique_ptr<platform::GlRenderer> renderer;
     std::unique_ptr<platform::Scene> scene;
     std::vector<double> courseMs, referenceMs;
+    std::vector<double> courseSubmitMs, referenceSubmitMs;  // until the draw calls are handed over
     platform::FrameStats course;
 };
 
@@ -45,19 +46,22 @@ double Median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-/// Times one frame to the end of the GPU's work.
+/// Times one frame to the end of the GPU's work; `submitMs` gets the part until every call is handed over
+/// (a software driver shades vertices and sorts triangles into tiles then, and rasterises after).
 template <class F>
-double TimedMs(F&& draw) {
+double TimedMs(F&& draw, double& submitMs) {
     auto start = std::chrono::steady_clock::now();
     draw();
+    submitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     glFinish();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_DrawCourse(benchmark::State& state) {
     Setup& s = *g_setup;
+    double submit = 0;
     for (auto _ : state) {
-        s.courseMs.push_back(TimedMs([&] { s.renderer->Draw(*s.scene, kWidth, kHeight, 0.5f); }));
+        s.courseMs.push_back(TimedMs([&] { s.renderer->Draw(*s.scene, kWidth, kHeight, 0.5f); }, submit));
         s.course = s.renderer->stats();
     }
     state.counters["draw_calls"] = s.course.drawCalls;
@@ -67,9 +71,10 @@ BENCHMARK(BM_DrawCourse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_DrawReferenceCubes(benchmark::State& state) {
     Setup& s = *g_setup;
+    double submit = 0;
     for (auto _ : state)
         s.referenceMs.push_back(
-            TimedMs([&] { s.renderer->DrawReferenceCubes(kReferenceCubes, kWidth, kHeight); }));
+            TimedMs([&] { s.renderer->DrawReferenceCubes(kReferenceCubes, kWidth, kHeight); }, submit));
     state.counters["triangles"] = static_cast<double>(s.renderer->stats().triangles);
 }
 BENCHMARK(BM_DrawReferenceCubes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -136,10 +141,14 @@ int main(int argc, char** argv) {
     setup.courseMs.clear();
     setup.referenceMs.clear();
     for (int i = 0; i < 400; ++i) {
-        setup.courseMs.push_back(TimedMs([&] { setup.renderer->Draw(*setup.scene, kWidth, kHeight, 0.5f); }));
+        double submit = 0;
+        setup.courseMs.push_back(
+            TimedMs([&] { setup.renderer->Draw(*setup.scene, kWidth, kHeight, 0.5f); }, submit));
+        setup.courseSubmitMs.push_back(submit);
         setup.course = setup.renderer->stats();
         setup.referenceMs.push_back(
-            TimedMs([&] { setup.renderer->DrawReferenceCubes(kReferenceCubes, kWidth, kHeight); }));
+            TimedMs([&] { setup.renderer->DrawReferenceCubes(kReferenceCubes, kWidth, kHeight); }, submit));
+        setup.referenceSubmitMs.push_back(submit);
     }
 
     // BENCH_DRAW_SHOTS=DIR keeps both frames as PNG files, to look at what was measured.
@@ -155,9 +164,11 @@ int main(int argc, char** argv) {
     const double course = Median(setup.courseMs), reference = Median(setup.referenceMs);
     std::printf(
         "{\"level\": %d, \"course_ms_median\": %.3f, \"reference_ms_median\": %.3f, \"ratio\": %.3f, "
-        "\"draw_calls\": %d, \"triangles\": %lld}\n",
+        "\"draw_calls\": %d, \"triangles\": %lld, \"course_submit_ms_median\": %.3f, "
+        "\"reference_submit_ms_median\": %.3f}\n",
         level, course, reference, reference > 0 ? course / reference : 0.0, setup.course.drawCalls,
-        static_cast<long long>(setup.course.triangles));
+        static_cast<long long>(setup.course.triangles), Median(setup.courseSubmitMs),
+        Median(setup.referenceSubmitMs));
     int failed = 0;
     if (setup.course.triangles < 1000) {
         std::fprintf(stderr, "bench_draw: the course drew only %lld triangles: the scene is broken\n",

@@ -190,12 +190,15 @@ bool WindowFront::AfterFrame(Scene& scene) {
             m_paused = false;
         }
         ShowUnsaved(scene);
+        // The time since the last drawn frame moves both the simulation and the drawing's own fades.
+        const double advance = counted ? kScreenshotFrame : std::min(elapsed, kMaxCatchUp);
+        m_renderer->SetFrameTime(static_cast<float>(advance));
         DrawFrame(scene, static_cast<float>(m_accumulator / m_step));
         if (counted && m_framesDrawn >= frameLimit) {
             m_stopped = true;
             return false;
         }
-        m_accumulator += counted ? kScreenshotFrame : std::min(elapsed, kMaxCatchUp);
+        m_accumulator += advance;
     }
 }
 

@@ -45,7 +45,6 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSky;
 uniform vec3 uGround;
-out vec3 vLocal;
 flat out vec4 vColor;
 void main() {
     mat4 m = mat4(aM0, aM1, aM2, aM3);
@@ -59,26 +58,49 @@ void main() {
         c = c * (ambient * 0.55 + uSunColor * sun * 0.7);
     }
     vColor = vec4(c, aColor.a);
-    vLocal = aPos;
     gl_Position = uViewProj * (m * vec4(aPos, 1.0));
 }
 )";
 
 // Faces are lit once per face (every vertex of a triangle carries the face's normal), so a pixel only
-// takes its face's colour.
+// takes its face's colour: nothing is interpolated and nothing is decided per pixel.
 const char* kMeshFragment = R"(#version 330 core
 precision highp float;
-in vec3 vLocal;
 flat in vec4 vColor;
-uniform int uMode;
 out vec4 oColor;
 void main() {
-    if (uMode == 3) {
-        float d = length(vLocal.xz) * 2.0;
-        oColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.25, 1.0, d)));
-        return;
-    }
     oColor = vColor;
+}
+)";
+
+// The soft round shadows: a flat disc whose edge fades out, in its own program so that the plain meshes
+// carry neither its varying nor its test.
+const char* kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aM0;
+layout(location = 2) in vec4 aM1;
+layout(location = 3) in vec4 aM2;
+layout(location = 4) in vec4 aM3;
+layout(location = 5) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vLocal;
+flat out vec4 vColor;
+void main() {
+    mat4 m = mat4(aM0, aM1, aM2, aM3);
+    vColor = aColor;
+    vLocal = aPos.xz;
+    gl_Position = uViewProj * (m * vec4(aPos, 1.0));
+}
+)";
+
+const char* kShadowFragment = R"(#version 330 core
+precision highp float;
+in vec2 vLocal;
+flat in vec4 vColor;
+out vec4 oColor;
+void main() {
+    float d = length(vLocal) * 2.0;
+    oColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.25, 1.0, d)));
 }
 )";
 
@@ -255,26 +277,30 @@ void main() {
 }
 )";
 
-// Drawn as a triangle covering the screen: the backdrop from its top through its middle to its bottom.
+// Drawn as two bands covering the screen, the upper from the middle colour to the top one, the lower from
+// the bottom colour to the middle one: the colours are blended between the band's edges, so no pixel
+// decides anything.
 const char* kGradientVertex = R"(#version 330 core
-out float vT;
+uniform vec3 uTop;
+uniform vec3 uMid;
+uniform vec3 uBot;
+out vec3 vColor;
 void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vT = p.y * 0.5 + 0.5;
-    gl_Position = vec4(p, 1.0, 1.0);
+    int band = gl_VertexID / 6, corner = gl_VertexID % 6;
+    float x = (corner == 1 || corner == 2 || corner == 4) ? 1.0 : -1.0;
+    bool upper = corner == 2 || corner == 4 || corner == 5;
+    float y = float(band) + (upper ? 0.0 : -1.0);
+    vColor = band == 1 ? (upper ? uTop : uMid) : (upper ? uMid : uBot);
+    gl_Position = vec4(x, y, 1.0, 1.0);
 }
 )";
 
 const char* kGradientFragment = R"(#version 330 core
 precision highp float;
-in float vT;
-uniform vec3 uTop;
-uniform vec3 uMid;
-uniform vec3 uBot;
+in vec3 vColor;
 out vec4 oColor;
 void main() {
-    vec3 c = vT > 0.5 ? mix(uMid, uTop, (vT - 0.5) * 2.0) : mix(uBot, uMid, vT * 2.0);
-    oColor = vec4(c, 1.0);
+    oColor = vec4(vColor, 1.0);
 }
 )";
 
@@ -456,13 +482,21 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(3, buffers);
     unsigned arrays[] = {m_uiVao, m_textVao};
     glDeleteVertexArrays(2, arrays);
-    for (unsigned p : {m_meshProgram, m_uiProgram, m_uiIconProgram, m_textProgram, m_gradientProgram})
+    for (unsigned p :
+         {m_meshProgram, m_shadowProgram, m_uiProgram, m_uiIconProgram, m_textProgram, m_gradientProgram})
         if (p) glDeleteProgram(p);
 }
 
 bool GlRenderer::Init(std::string& error) {
     m_meshProgram = Link(kMeshVertex, kMeshFragment, error);
     if (!m_meshProgram) return false;
+    m_shadowProgram = Link(kShadowVertex, kShadowFragment, error);
+    if (!m_shadowProgram) return false;
+    m_mesh = {
+        glGetUniformLocation(m_meshProgram, "uViewProj"), glGetUniformLocation(m_meshProgram, "uMode"),
+        glGetUniformLocation(m_meshProgram, "uSunDir"),   glGetUniformLocation(m_meshProgram, "uSunColor"),
+        glGetUniformLocation(m_meshProgram, "uSky"),      glGetUniformLocation(m_meshProgram, "uGround")};
+    m_shadowViewProj = glGetUniformLocation(m_shadowProgram, "uViewProj");
     const std::string plainUi = std::string("#version 330 core\n#define ICONS 0\n") + kUiFragment;
     const std::string iconUi = std::string("#version 330 core\n#define ICONS 1\n") + kUiFragment;
     m_uiProgram = Link(kUiVertex, plainUi.c_str(), error);
@@ -647,30 +681,36 @@ void GlRenderer::BindInstances(const Mesh& mesh, size_t first) {
                                                                              static_cast<size_t>(i) * 16)));
 }
 
+void GlRenderer::DrawInstances(const Mesh& mesh, size_t firstInstance, uint32_t firstIndex, uint32_t count,
+                               size_t instances) {
+    const auto* indices = reinterpret_cast<void*>(static_cast<uintptr_t>(firstIndex * sizeof(uint32_t)));
+    BindInstances(mesh, firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices,
+                            static_cast<GLsizei>(instances));
+    ++m_stats.drawCalls;
+    m_stats.triangles += static_cast<int64_t>(count / 3) * static_cast<int64_t>(instances);
+}
+
 void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough) {
+    int mode = -1;
     // Rounded shapes (racers, trees, logs) before boxes (floors, steps): what stands in front goes first, so
     // the floors behind it are not shaded for nothing.
     for (auto it = batches.rbegin(); it != batches.rend(); ++it) {
         const auto& [key, list] = *it;
         if (list.empty() || (key.mode == 2) != seeThrough || key.mode == 3) continue;
-        Mesh& mesh = m_meshes.at(key.mesh);
-        glUniform1i(glGetUniformLocation(m_meshProgram, "uMode"), key.mode);
-        BindInstances(mesh, m_batchStart.at(key));
+        const Mesh& mesh = m_meshes.at(key.mesh);
         uint32_t first = key.slot == 1 ? mesh.bodyCount : 0;
         uint32_t count = key.slot == 0   ? mesh.bodyCount
                          : key.slot == 1 ? mesh.totalCount - mesh.bodyCount
                                          : mesh.totalCount;
         if (count == 0) continue;
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(first * sizeof(uint32_t))),
-                                static_cast<GLsizei>(list.size()));
-        ++m_stats.drawCalls;
-        m_stats.triangles += static_cast<int64_t>(count / 3) * static_cast<int64_t>(list.size());
+        if (key.mode != mode) glUniform1i(m_mesh.mode, mode = key.mode);
+        DrawInstances(mesh, m_batchStart.at(key), first, count, list.size());
     }
 }
 
 namespace {
-constexpr float kFadeStep = 1.0f / 8;            // of the whole fade, per drawn frame
+constexpr float kFadeSeconds = 8.0f / 60;        // of drawn time, from solid to faded all the way
 constexpr float kFadedAlpha = 0.22f;             // what is left of a box faded all the way
 constexpr float kOccluderSide = 0.8f;            // a box whose longest side is shorter never hides a racer
 constexpr float kFocusHeights[] = {0.5f, 1.1f};  // above the focus's feet: its body and its head
@@ -704,9 +744,13 @@ void GlRenderer::StepOcclusion(const Vec3& eye, float alpha) {
         }
     }
     for (const auto& [key, one] : hiding) m_fade.try_emplace(key, 0.0f);
-    for (auto& [key, fade] : m_fade)
-        fade = hiding.count(key) ? std::min(1.0f, fade + kFadeStep) : std::max(0.0f, fade - kFadeStep);
+    for (auto& [key, fade] : m_fade) fade = FadeAfter(fade, hiding.count(key) > 0, m_frameSeconds);
     std::erase_if(m_fade, [](const auto& entry) { return entry.second <= 0; });
+}
+
+float GlRenderer::FadeAfter(float fade, bool hiding, float seconds) {
+    const float step = std::max(0.0f, seconds) / kFadeSeconds;
+    return hiding ? std::min(1.0f, fade + step) : std::max(0.0f, fade - step);
 }
 
 float GlRenderer::Faded(uint64_t key) const {
@@ -849,9 +893,9 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
                      glm::value_ptr(Rgb(backdrop->GetColor("_ColorMid"))));
         glUniform3fv(glGetUniformLocation(m_gradientProgram, "uBot"), 1, glm::value_ptr(m_ground));
         glBindVertexArray(m_emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDrawArrays(GL_TRIANGLES, 0, 12);
         ++m_stats.drawCalls;
-        ++m_stats.triangles;
+        m_stats.triangles += 4;
         glDepthMask(GL_TRUE);
     };
     // The backdrop covers every pixel the course leaves, so only depth needs clearing then.
@@ -865,39 +909,35 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glUseProgram(m_meshProgram);
-        glUniformMatrix4fv(glGetUniformLocation(m_meshProgram, "uViewProj"), 1, GL_FALSE,
-                           glm::value_ptr(viewProj));
+        glUniformMatrix4fv(m_mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         Vec3 sun = glm::normalize(Vec3(-0.45f, 0.85f, -0.35f));
-        glUniform3fv(glGetUniformLocation(m_meshProgram, "uSunDir"), 1, glm::value_ptr(sun));
-        glUniform3f(glGetUniformLocation(m_meshProgram, "uSunColor"), 1.0f, 0.95f, 0.85f);
+        glUniform3fv(m_mesh.sunDir, 1, glm::value_ptr(sun));
+        glUniform3f(m_mesh.sunColor, 1.0f, 0.95f, 0.85f);
         Vec3 sky = glm::mix(m_sky, Vec3(1), 0.5f), ground = glm::mix(m_ground, Vec3(0.6f), 0.4f);
-        glUniform3fv(glGetUniformLocation(m_meshProgram, "uSky"), 1, glm::value_ptr(sky));
-        glUniform3fv(glGetUniformLocation(m_meshProgram, "uGround"), 1, glm::value_ptr(ground));
+        glUniform3fv(m_mesh.sky, 1, glm::value_ptr(sky));
+        glUniform3fv(m_mesh.ground, 1, glm::value_ptr(ground));
         UploadInstances(batches);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(GL_CCW);
         DrawBatches(batches, false);
         drawBackdrop();
-        glUseProgram(m_meshProgram);
 
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1, -1);
+        glUseProgram(m_shadowProgram);
+        glUniformMatrix4fv(m_shadowViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         for (const auto& [key, list] : batches) {
             if (key.mode != 3 || list.empty()) continue;
-            glUniform1i(glGetUniformLocation(m_meshProgram, "uMode"), 3);
-            Mesh& mesh = m_meshes.at(key.mesh);
-            BindInstances(mesh, m_batchStart.at(key));
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.bodyCount), GL_UNSIGNED_INT,
-                                    nullptr, static_cast<GLsizei>(list.size()));
-            ++m_stats.drawCalls;
-            m_stats.triangles += static_cast<int64_t>(list.size()) * 2;
+            const Mesh& mesh = m_meshes.at(key.mesh);
+            DrawInstances(mesh, m_batchStart.at(key), 0, mesh.bodyCount, list.size());
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_CULL_FACE);
+        glUseProgram(m_meshProgram);
         DrawBatches(batches, true);
         glDisable(GL_CULL_FACE);
 

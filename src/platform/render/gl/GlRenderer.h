@@ -55,6 +55,12 @@ public:
     /// The object the view is about (the followed racer). Big solids standing between the camera and it (an
     /// upper floor, a stair flight, a rail) fade to see-through over a few frames, and back once it is clear.
     void SetFocus(Ref<GameObject> focus) { m_focus = focus; }
+    /// How much drawn time the next frame stands for, in seconds (1/60 until told otherwise): the fades run
+    /// on it, so they take as long at 120 Hz as at 60 Hz.
+    void SetFrameTime(float seconds) { m_frameSeconds = seconds; }
+    /// A fade (0 solid .. 1 faded all the way) after `seconds` more of drawn time, going out while the box
+    /// hides the focus and back in once it does not.
+    static float FadeAfter(float fade, bool hiding, float seconds);
     /// The benchmark's reference frame: `count` lit cubes in one instanced call.
     void DrawReferenceCubes(int count, int width, int height);
     const FrameStats& stats() const { return m_stats; }
@@ -90,7 +96,7 @@ private:
     };
 
     Mesh& MeshFor(int kind, float capRatio, int& id);
-    /// Steps the fade of every box between `eye` and the focus by one drawn frame; Faded() reads it.
+    /// Steps the fade of every box between `eye` and the focus by the frame's drawn time; Faded() reads it.
     void StepOcclusion(const Vec3& eye, float alpha);
     /// 0 for a box drawn solid, up to 1 for one faded all the way.
     float Faded(uint64_t key) const;
@@ -101,6 +107,10 @@ private:
     void UploadInstances(const std::map<BatchKey, std::vector<Instance>>& batches);
     /// Points the mesh's instance attributes at a batch's first instance.
     void BindInstances(const Mesh& mesh, size_t first);
+    /// One instanced draw of `count` indices from `firstIndex`, for `instances` instances of the uploaded
+    /// buffer from `firstInstance`; counted in the frame's stats.
+    void DrawInstances(const Mesh& mesh, size_t firstInstance, uint32_t firstIndex, uint32_t count,
+                       size_t instances);
     std::map<BatchKey, size_t> m_batchStart;
     void DrawUi(int width, int height, const StickOverlay& stick);
     /// Sorts the components of the shown objects into the lists below, in one pass over the scene.
@@ -112,12 +122,17 @@ private:
     std::vector<Canvas*> m_canvases;
     Camera* m_camera = nullptr;
     Ref<GameObject> m_focus;
+    float m_frameSeconds = 1.0f / 60;
     std::unordered_map<uint64_t, float> m_fade;  // boxes fading out or back in, by object key
 
     std::unique_ptr<TextAtlas> m_text;
-    unsigned m_meshProgram = 0, m_uiProgram = 0, m_uiIconProgram = 0, m_textProgram = 0,
+    unsigned m_meshProgram = 0, m_shadowProgram = 0, m_uiProgram = 0, m_uiIconProgram = 0, m_textProgram = 0,
              m_gradientProgram = 0;
     unsigned m_emptyVao = 0;
+    struct MeshUniforms {
+        int viewProj = -1, mode = -1, sunDir = -1, sunColor = -1, sky = -1, ground = -1;
+    } m_mesh;
+    int m_shadowViewProj = -1;
     unsigned m_instanceVbo = 0, m_uiVao = 0, m_uiVbo = 0, m_textVao = 0, m_textVbo = 0;
     std::map<int, Mesh> m_meshes;  // by kind * 100 + capsule ratio in fiftieths
     std::unordered_map<uint64_t, Pose> m_previous, m_current;
