@@ -128,16 +128,24 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
     auto& manager = root.AddComponent<StairManager>();
     manager.box = &Volume(root, d.box, true);
     manager.StairsN.reserve(d.steps.size());
+    float belowTop = 0;  // the top of the step below; the stair's foot stands at its origin's height
     for (const StepDef& step : d.steps) {
         const std::string nr = std::to_string(step.stairNr);
         GameObject& visual = Node(s, "Step" + nr, &root.transform(), step.visual.center);
         manager.StairsN.emplace_back(&Mesh(visual, platform::MeshKind::Box, step.visual.size, {look}));
         Volume(visual, Box{Vec3(0), step.visual.size}, false);
         visual.SetActive(false);  // unbuilt steps are hidden and not solid
-        // A pale outline where the step will stand, drawn only while the step is not built.
+        // A pale outline of the tread and riser where the step will stand, drawn only while the step is not
+        // built: the top of the step as high as it rises over the one below, so that an unbuilt flight reads
+        // as pale steps rather than a stack of see-through columns.
         static const auto ghostLook = Look("Step outline", Color{1, 1, 1, 0.22f}, "Transparent");
-        GameObject& ghost = Node(s, "StepOutline" + nr, &root.transform(), step.visual.center);
-        Mesh(ghost, platform::MeshKind::Box, step.visual.size, {ghostLook});
+        const float top = step.visual.center.y + step.visual.size.y * 0.5f;
+        const float rise =
+            top - belowTop > 0 ? std::min(top - belowTop, step.visual.size.y) : step.visual.size.y;
+        belowTop = top;
+        GameObject& ghost = Node(s, "StepOutline" + nr, &root.transform(),
+                                 step.visual.center + Vec3(0, (step.visual.size.y - rise) * 0.5f, 0));
+        Mesh(ghost, platform::MeshKind::Box, Vec3(step.visual.size.x, rise, step.visual.size.z), {ghostLook});
         ghost.AddComponent<platform::GhostOf>().target = &visual;
         // The rails as seen on both sides of the step, from the stair's foot to above the step. What holds
         // the racers is one solid per side along the whole stair (below): a solid per step would cost every

@@ -228,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(Sides, RacersOnAStair, ::testing::Values(-1.0f, 1.0f),
 
 namespace {
 
-// Every stair template's unbuilt steps show a pale outline: one per step, standing exactly where the step
-// will be, drawn only (no collider, so nobody walks on what is not built) and tied to its step so the
-// renderer drops it once the step is built.
+// Every stair template's unbuilt steps show a pale outline: one per step, its tread exactly where the step's
+// will be and as deep as the step rises over the one below, drawn only (no collider, so nobody walks on what
+// is not built) and tied to its step so the renderer drops it once the step is built.
 TEST_F(RailTest, EveryStepHasADrawnOnlyOutline) {
     for (size_t t = 0; t < Content().stairs.size(); ++t) {
         SCOPED_TRACE(Content().stairs[t].name);
@@ -239,6 +239,7 @@ TEST_F(RailTest, EveryStepHasADrawnOnlyOutline) {
         std::vector<const GameObject*> steps;
         for (const auto& renderer : stair.StairsN) steps.push_back(&renderer->gameObject());
         size_t outlines = 0;
+        float belowTop = stair.transform().position().y;
         for (const GameObject* child : stair.transform().children()) {
             const auto* ghost = child->GetComponent<platform::GhostOf>();
             if (!ghost) continue;
@@ -247,10 +248,22 @@ TEST_F(RailTest, EveryStepHasADrawnOnlyOutline) {
             ASSERT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << child->name;
             EXPECT_FALSE(step->activeSelf()) << "a step stands before it is built";
             EXPECT_TRUE(child->activeInHierarchy());
-            EXPECT_EQ(child->transform().position(), step->transform().position());
             EXPECT_EQ(child->GetComponent<platform::BoxCollider>(), nullptr) << child->name;
-            ASSERT_NE(child->GetComponent<platform::MeshRenderer>(), nullptr);
-            EXPECT_LT(child->GetComponent<platform::MeshRenderer>()->material()->color().a, 0.5f);
+            const auto* outline = child->GetComponent<platform::MeshRenderer>();
+            const auto* solid = step->GetComponent<platform::MeshRenderer>();
+            ASSERT_NE(outline, nullptr);
+            ASSERT_NE(solid, nullptr);
+            EXPECT_LT(outline->material()->color().a, 0.5f);
+            const platform::Vec3 at = child->transform().position(), stepAt = step->transform().position();
+            const float top = stepAt.y + solid->size.y * 0.5f;
+            EXPECT_FLOAT_EQ(at.x, stepAt.x) << child->name;
+            EXPECT_FLOAT_EQ(at.z, stepAt.z) << child->name;
+            EXPECT_FLOAT_EQ(outline->size.x, solid->size.x) << child->name;
+            EXPECT_FLOAT_EQ(outline->size.z, solid->size.z) << child->name;
+            EXPECT_NEAR(at.y + outline->size.y * 0.5f, top, 1e-5f)
+                << child->name << ": its tread is the step's";
+            EXPECT_NEAR(outline->size.y, std::min(top - belowTop, solid->size.y), 1e-5f) << child->name;
+            belowTop = top;
         }
         EXPECT_EQ(outlines, steps.size());
     }
