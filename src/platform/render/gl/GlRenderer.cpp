@@ -693,10 +693,15 @@ void GlRenderer::DrawInstances(const Mesh& mesh, size_t firstInstance, uint32_t 
 
 void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough) {
     int mode = -1;
-    // Rounded shapes (racers, trees, logs) before boxes (floors, steps): what stands in front goes first, so
-    // the floors behind it are not shaded for nothing.
-    for (auto it = batches.rbegin(); it != batches.rend(); ++it) {
-        const auto& [key, list] = *it;
+    // Opaque: rounded shapes (racers, trees, logs) before boxes (floors, steps): what stands in front goes
+    // first, so the floors behind it are not shaded for nothing. See-through: the other way round, the large
+    // boxes (water, step outlines) under the rounded shapes that stand in front of them (a fading crown over
+    // the water), since blending needs what is behind drawn first.
+    std::vector<const std::pair<const BatchKey, std::vector<Instance>>*> order;
+    for (const auto& batch : batches) order.push_back(&batch);
+    if (!seeThrough) std::reverse(order.begin(), order.end());
+    for (const auto* batch : order) {
+        const auto& [key, list] = *batch;
         if (list.empty() || (key.mode == 2) != seeThrough || key.mode == 3) continue;
         const Mesh& mesh = m_meshes.at(key.mesh);
         uint32_t first = key.slot == 1 ? mesh.bodyCount : 0;
