@@ -45,15 +45,20 @@ TEST(MeshGenTest, ClosedShapesAreWoundOneWayAndFillTheUnitBox) {
         std::map<std::pair<uint32_t, uint32_t>, int> edges;
         int outward = 0, inward = 0;
         for (size_t t = 0; t < m.indices.size(); t += 3) {
-            // Points that coincide (a cone's tip, a pole) are one point; triangles folded onto a line there
-            // draw nothing and close nothing.
+            // Points that coincide (a cone's tip, a pole) are one point. A triangle with two corners there
+            // would draw nothing and still cost its three corners: there is none, but in the body of a
+            // capsule as wide as it is tall, which has no height between its domes.
             auto key = [&](uint32_t i) {
                 for (uint32_t j = 0; j < i; ++j)
                     if (glm::length(m.positions[j] - m.positions[i]) < 1e-5f) return j;
                 return i;
             };
             uint32_t v[3] = {key(m.indices[t]), key(m.indices[t + 1]), key(m.indices[t + 2])};
-            if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) continue;
+            if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) {
+                const bool noBody = s.kind == MeshKind::Capsule && s.capRatio >= 0.5f && t < m.bodyIndexCount;
+                ASSERT_TRUE(noBody) << "triangle " << t / 3 << " has no area";
+                continue;
+            }
             for (int k = 0; k < 3; ++k) ++edges[{v[k], v[(k + 1) % 3]}];
             Vec3 p0 = m.positions[v[0]], p1 = m.positions[v[1]], p2 = m.positions[v[2]];
             Vec3 n = glm::cross(p1 - p0, p2 - p0);

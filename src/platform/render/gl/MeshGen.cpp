@@ -20,18 +20,21 @@ Vec3 Ring(float angle, float radius, float y) {
     return {std::cos(angle) * radius, y, std::sin(angle) * radius};
 }
 
-/// Rings from bottom to top joined side by side; each ring has kSides points, `radius` and `y` per ring.
+/// Rings from bottom to top joined side by side; each ring has kSides points, `radius` and `y` per ring. A
+/// ring of no radius (a pole, a cone's tip) is a point: the triangles with two corners there would have no
+/// area, and are left out.
 void Lathe(MeshData& m, const std::vector<Vec2>& profile, std::vector<uint32_t>& out) {
     uint32_t base = static_cast<uint32_t>(m.positions.size());
     for (const Vec2& rp : profile)
         for (int i = 0; i < kSides; ++i) Add(m, Ring(kTau * static_cast<float>(i) / kSides, rp.x, rp.y));
+    auto point = [&](size_t r) { return std::fabs(profile[r].x) < 1e-6f; };
     for (size_t r = 0; r + 1 < profile.size(); ++r)
         for (int i = 0; i < kSides; ++i) {
             uint32_t a = base + static_cast<uint32_t>(r * kSides + i);
             uint32_t b = base + static_cast<uint32_t>(r * kSides + (i + 1) % kSides);
             uint32_t c = a + kSides, d = b + kSides;
-            Tri(out, a, b, d);
-            Tri(out, a, d, c);
+            if (!point(r)) Tri(out, a, b, d);
+            if (!point(r + 1)) Tri(out, a, d, c);
         }
 }
 
