@@ -698,6 +698,7 @@ void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& ba
     // boxes (water, step outlines) under the rounded shapes that stand in front of them (a fading crown over
     // the water), since blending needs what is behind drawn first.
     std::vector<const std::pair<const BatchKey, std::vector<Instance>>*> order;
+    order.reserve(batches.size());
     for (const auto& batch : batches) order.push_back(&batch);
     if (!seeThrough) std::reverse(order.begin(), order.end());
     for (const auto* batch : order) {
