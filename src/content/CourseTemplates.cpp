@@ -147,17 +147,7 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
                                  step.visual.center + Vec3(0, (step.visual.size.y - rise) * 0.5f, 0));
         Mesh(ghost, platform::MeshKind::Box, Vec3(step.visual.size.x, rise, step.visual.size.z), {ghostLook});
         ghost.AddComponent<platform::GhostOf>().target = &visual;
-        // The rails as seen on both sides of the step, from the stair's foot to above the step. What holds
-        // the racers is one solid per side along the whole stair (below): a solid per step would cost every
-        // racer's every step a test against each.
         const float railTop = step.visual.center.y + step.visual.size.y * 0.5f + d.railHeight;
-        for (float side : {-1.0f, 1.0f}) {
-            const Vec3 size(d.railThickness, railTop, step.visual.size.z);
-            const Vec3 at(step.visual.center.x + side * (step.visual.size.x + d.railThickness) * 0.5f,
-                          railTop * 0.5f, step.visual.center.z);
-            GameObject& rail = Node(s, (side < 0 ? "RailL" : "RailR") + nr, &root.transform(), at);
-            Mesh(rail, platform::MeshKind::Box, size, {look});
-        }
         // Step 0 stands on the floor; beyond it, an unbuilt step is a hole between the rails. Its gate stands
         // inside the step's near end, clear of a racer standing on the step below.
         if (step.stairNr > 0) {
@@ -190,6 +180,30 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
             maxX = std::max(maxX, step.visual.center.x + step.visual.size.x * 0.5f);
         }
         holder.OpeningHalfWidth = std::max(-minX, maxX) + d.railThickness;
+        // The rails as seen: on each side a handrail along the flight, as high over the steps' line as the
+        // rail rises over a step, held by a post at the foot and one at the top.
+        const StepDef& first = d.steps.front();
+        const StepDef& last = d.steps.back();
+        const Vec3 foot(0, first.visual.center.y + first.visual.size.y * 0.5f + d.railHeight,
+                        first.visual.center.z - first.visual.size.z * 0.5f);
+        const Vec3 head(0, last.visual.center.y + last.visual.size.y * 0.5f + d.railHeight,
+                        last.visual.center.z + last.visual.size.z * 0.5f);
+        const Vec3 along = head - foot;
+        const float length = glm::length(along);
+        const float pitch = -std::atan2(along.y, along.z) * 57.29578f;
+        for (float x : {minX - d.railThickness * 0.5f, maxX + d.railThickness * 0.5f}) {
+            const char* side = x < minX ? "L" : "R";
+            GameObject& rail = Node(s, std::string("Handrail") + side, &root.transform(),
+                                    Vec3(x, 0, 0) + (foot + head) * 0.5f);
+            rail.transform().SetLocalEulerAngles({pitch, 0, 0});
+            Mesh(rail, platform::MeshKind::Box, Vec3(d.railThickness, 0.12f, length), {look});
+            for (const Vec3& at : {foot, head}) {
+                GameObject& post =
+                    Node(s, std::string("RailPost") + side, &root.transform(), Vec3(x, at.y * 0.5f, at.z));
+                Mesh(post, platform::MeshKind::Box,
+                     Vec3(d.railThickness * 1.4f, at.y, d.railThickness * 1.4f), {look});
+            }
+        }
         for (float x : {minX - d.railThickness * 0.5f, maxX + d.railThickness * 0.5f}) {
             GameObject& rail = Node(s, x < minX ? "RailSolidL" : "RailSolidR", &root.transform(),
                                     Vec3(x, top * 0.5f, (nearZ + farZ) * 0.5f));
