@@ -17,6 +17,7 @@
 #include "platform/render/GhostOf.h"
 #include "platform/render/MeshRenderer.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -266,6 +267,42 @@ TEST_F(RailTest, EveryStepHasADrawnOnlyOutline) {
             belowTop = top;
         }
         EXPECT_EQ(outlines, steps.size());
+    }
+}
+
+// Every stair template shows a handrail on each side: drawn only (the solids along the sides hold the
+// racers), beside the steps, and running along the flight about a rail's height over every step, so it reads
+// as the stair's own rail from the foot to the top.
+TEST_F(RailTest, EveryStairHasAHandrailAlongEachSide) {
+    for (size_t t = 0; t < Content().stairs.size(); ++t) {
+        const auto& def = Content().stairs[t];
+        SCOPED_TRACE(def.name);
+        StairManager& stair =
+            Parts::Stair(scene, {{0, Content().maps[0].groundY, 12.0f * static_cast<float>(t)}, t, 0});
+        std::vector<const GameObject*> rails;
+        for (const GameObject* child : stair.transform().children())
+            if (child->name.rfind("Handrail", 0) == 0) rails.push_back(child);
+        ASSERT_EQ(rails.size(), 2u);
+        float sides[2] = {0, 0};
+        for (size_t r = 0; r < rails.size(); ++r) {
+            const GameObject& rail = *rails[r];
+            EXPECT_EQ(rail.GetComponent<platform::BoxCollider>(), nullptr) << rail.name;
+            ASSERT_NE(rail.GetComponent<platform::MeshRenderer>(), nullptr) << rail.name;
+            const Vec3 at = rail.transform().position();
+            const Vec3 along = rail.transform().rotation() * Vec3(0, 0, 1);
+            ASSERT_GT(along.z, 0.1f) << rail.name << " does not run along the flight";
+            sides[r] = at.x - stair.transform().position().x;
+            for (const auto& renderer : stair.StairsN) {
+                const GameObject& step = renderer->gameObject();
+                const Vec3 c = step.transform().position();
+                const float top = c.y + renderer->size.y * 0.5f;
+                const float railY = at.y + (c.z - at.z) * along.y / along.z;
+                EXPECT_NEAR(railY - top, def.railHeight, 0.25f) << rail.name << " over " << step.name;
+                EXPECT_GT(std::fabs(at.x - c.x), renderer->size.x * 0.5f)
+                    << rail.name << " crosses " << step.name;
+            }
+        }
+        EXPECT_LT(sides[0] * sides[1], 0) << "both handrails are on one side";
     }
 }
 
