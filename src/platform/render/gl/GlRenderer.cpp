@@ -31,15 +31,19 @@
 namespace platform {
 namespace {
 
-const char* kMeshVertex = R"(#version 330 core
+// What every instanced mesh program reads: the mesh's corner, and per instance its model matrix and colour.
+const char* kInstanceInputs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aM0;
 layout(location = 2) in vec4 aM1;
 layout(location = 3) in vec4 aM2;
 layout(location = 4) in vec4 aM3;
 layout(location = 5) in vec4 aColor;
-layout(location = 6) in vec3 aNormal;
 uniform mat4 uViewProj;
+)";
+
+const char* kMeshVertex = R"(
+layout(location = 6) in vec3 aNormal;
 uniform int uMode;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -75,14 +79,7 @@ void main() {
 
 // The soft round shadows: a flat disc whose edge fades out, in its own program so that the plain meshes
 // carry neither its varying nor its test.
-const char* kShadowVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec4 aM0;
-layout(location = 2) in vec4 aM1;
-layout(location = 3) in vec4 aM2;
-layout(location = 4) in vec4 aM3;
-layout(location = 5) in vec4 aColor;
-uniform mat4 uViewProj;
+const char* kShadowVertex = R"(
 out vec2 vLocal;
 flat out vec4 vColor;
 void main() {
@@ -488,9 +485,9 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::Init(std::string& error) {
-    m_meshProgram = Link(kMeshVertex, kMeshFragment, error);
+    m_meshProgram = Link((std::string(kInstanceInputs) + kMeshVertex).c_str(), kMeshFragment, error);
     if (!m_meshProgram) return false;
-    m_shadowProgram = Link(kShadowVertex, kShadowFragment, error);
+    m_shadowProgram = Link((std::string(kInstanceInputs) + kShadowVertex).c_str(), kShadowFragment, error);
     if (!m_shadowProgram) return false;
     m_mesh = {
         glGetUniformLocation(m_meshProgram, "uViewProj"), glGetUniformLocation(m_meshProgram, "uMode"),
