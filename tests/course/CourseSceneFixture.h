@@ -410,10 +410,7 @@ protected:
     static int Plays(const char* clip) { return platform::AudioBackend::BuiltInRecorder().CountOf(clip); }
     bool AxeReset() const { return std::fabs(axe->transform().localRotation().w) > 0.99999f; }
 
-    static int Pulses(platform::HapticPattern p) {
-        const auto& r = platform::Haptics::Recorded();
-        return static_cast<int>(std::count(r.begin(), r.end(), p));
-    }
+    static int Pulses(platform::HapticPattern p) { return platform::Haptics::RecordedCount(p); }
 
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
     GameManager* gm = nullptr;

@@ -185,10 +185,7 @@ protected:
             std::count_if(pl->DropableLogs.begin(), pl->DropableLogs.end(),
                           [](const Ref<LogScript>& p) { return p->gameObject().activeSelf(); }));
     }
-    int Pulses(HapticPattern pattern) const {
-        const auto& r = Haptics::Recorded();
-        return static_cast<int>(std::count(r.begin(), r.end(), pattern));
-    }
+    int Pulses(HapticPattern pattern) const { return Haptics::RecordedCount(pattern); }
     std::string State() const { return std::string(pl->anim->GetCurrentStateName()); }
     static Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
     Vec3 RacerAt() const { return racer->transform().position(); }

@@ -2,6 +2,8 @@
 
 #include "platform/haptics/HapticsRecorder.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -33,6 +35,11 @@ std::string_view HapticPatternName(HapticPattern pattern) {
 void Haptics::Play(HapticPattern pattern) { Backend().Play(pattern); }
 
 const std::vector<HapticPattern>& Haptics::Recorded() { return Recorder().Played(); }
+
+int Haptics::RecordedCount(HapticPattern pattern) {
+    const auto& played = Recorded();
+    return static_cast<int>(std::count(played.begin(), played.end(), pattern));
+}
 
 void Haptics::ClearRecorded() { Recorder().Clear(); }
 

@@ -18,6 +18,8 @@ public:
 
     /// Patterns the recorder received, oldest first.
     static const std::vector<HapticPattern>& Recorded();
+    /// How many of those were `pattern`.
+    static int RecordedCount(HapticPattern pattern);
     static void ClearRecorded();
 
     /// Sends later plays to `backend`, which the caller keeps alive; null goes back to the recorder.
