@@ -15,6 +15,7 @@
 #include "player/FinishSC.h"
 
 #include "platform/anim/Animator.h"
+#include "platform/core/Trig.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/GhostOf.h"
 #include "platform/render/ParticleSystem.h"
@@ -190,12 +191,14 @@ GameObject& BuildStair(Scene& s, const StairDef& d, const std::shared_ptr<platfo
                         last.visual.center.z + last.visual.size.z * 0.5f);
         const Vec3 along = head - foot;
         const float length = glm::length(along);
-        const float pitch = -std::atan2(along.y, along.z) * 57.29578f;
+        // Turned about x from lying along +z to along the flight.
+        const platform::Quat pitch =
+            platform::math::AngleAxis(-platform::math::Atan2(along.y, along.z), {1, 0, 0});
         for (float x : {minX - d.railThickness * 0.5f, maxX + d.railThickness * 0.5f}) {
             const char* side = x < minX ? "L" : "R";
             GameObject& rail = Node(s, std::string("Handrail") + side, &root.transform(),
                                     Vec3(x, 0, 0) + (foot + head) * 0.5f);
-            rail.transform().SetLocalEulerAngles({pitch, 0, 0});
+            rail.transform().SetLocalRotation(pitch);
             Mesh(rail, platform::MeshKind::Box, Vec3(d.railThickness, 0.12f, length), {look});
             for (const Vec3& at : {foot, head}) {
                 GameObject& post =

@@ -3,7 +3,8 @@
 
 namespace platform {
 
-/// The count of writes to watched fields (below), one for every type and scene of the process.
+/// The count of writes to watched fields (below), one for every type and scene of the process. Scenes run on
+/// the process's one game thread (parallel level sweeps are separate processes), so it is a plain count.
 class WatchedWrites {
 public:
     static uint64_t Count() { return s_count; }
