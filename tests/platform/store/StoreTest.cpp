@@ -268,7 +268,7 @@ void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
 class DamagedFileTest : public StoreTest, public testing::WithParamInterface<Damage> {};
 
-TEST_P(DamagedFileTest, IsMovedAsideReportedOnceAndReplacedByAFreshStore) {
+TEST_P(DamagedFileTest, IsMovedAsideReportedOnceAndReplacedByAFreshStoreOfWhatCouldBeRead) {
     const std::string original = GetParam().bytes(HealthyFileBytes(400));
     WriteBytes(SavePath(), original);
     WriteBytes(dir / "save.sqlite-wal", "stale journal");
@@ -286,7 +286,13 @@ TEST_P(DamagedFileTest, IsMovedAsideReportedOnceAndReplacedByAFreshStore) {
     EXPECT_TRUE(fs::exists(dir / "save.sqlite.damaged-1-shm"));
 
     ASSERT_TRUE(store->IsPersistent());
-    EXPECT_FALSE(store->HasKey("key number 3"));
+    // The fresh save holds what could be read back, each value as it was.
+    for (int i = 0; i < 400; ++i) {
+        const std::string key = "key number " + std::to_string(i);
+        if (store->HasKey(key)) {
+            EXPECT_EQ(store->GetInt(key), i) << key;
+        }
+    }
     store->SetInt("Halvarin_SAVED_LEVEL", 3);
     EXPECT_NE(ReadBytes(dir / "save.sqlite-wal"), "stale journal");
     store.reset();
