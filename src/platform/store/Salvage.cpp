@@ -175,16 +175,21 @@ Scan ScanWithPageSize(const std::string& file, const std::string& journal, std::
             continue;
         }
         const std::uint8_t type = page.data[header];
-        if (type != kTableLeaf) {
-            const bool known =
-                std::find(std::begin(kPageTypes), std::end(kPageTypes), type) != std::end(kPageTypes);
-            const bool blank =
-                std::all_of(page.data, page.data + page.size, [](std::uint8_t b) { return b == 0; });
-            if (!known && !blank) ++scan.found.unreadablePages;
-            continue;
-        }
-        const std::uint32_t cells = Big16(page.data + header + 3);
+        // A page of another kind is left alone; one whose kind was damaged is read as a leaf all the same.
+        const bool known =
+            std::find(std::begin(kPageTypes), std::end(kPageTypes), type) != std::end(kPageTypes);
+        if (type != kTableLeaf && known) continue;
+        if (std::all_of(page.data, page.data + page.size, [](std::uint8_t b) { return b == 0; })) continue;
+        const std::size_t valuesBefore = scan.found.values.size();
+        const int unreadableBefore = scan.found.unreadableRecords;
+        std::uint32_t cells = Big16(page.data + header + 3);
         const std::size_t pointers = header + 8;
+        // A damaged cell count: the pointers end where the cells begin.
+        const std::size_t content =
+            Big16(page.data + header + 5) == 0 ? 65536 : Big16(page.data + header + 5);
+        if (pointers + 2 * std::size_t{cells} > std::min({page.size, usable, content}) &&
+            content > pointers && content <= std::min(page.size, usable))
+            cells = static_cast<std::uint32_t>((content - pointers) / 2);
         if (pointers + 2 * std::size_t{cells} > std::min(page.size, usable)) {
             ++scan.found.unreadablePages;
             continue;
@@ -204,6 +209,11 @@ Scan ScanWithPageSize(const std::string& file, const std::string& journal, std::
             if (seen != scan.rowids.end() && seen->second > rowid) continue;
             scan.rowids[key] = rowid;
             scan.found.values[key] = value;
+        }
+        if (type != kTableLeaf && scan.found.values.size() == valuesBefore) {
+            // Nothing in it reads as a row: its damaged cells say nothing, the page itself is lost.
+            scan.found.unreadableRecords = unreadableBefore;
+            ++scan.found.unreadablePages;
         }
     }
     return scan;
