@@ -9,9 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -361,6 +364,78 @@ TEST_F(SaveSafetyTest, ADamagedSaveKeepsEveryValueThatCanBeRead) {
         "%zu damaged saves, %d salvaged into a fresh one, %d of them with more than SQLite alone reads\n",
         cases.size(), salvaged, beyondSqlite);
     EXPECT_GT(salvaged, 10);
+}
+
+#ifdef STACKWOOD_SANITIZED
+constexpr int kDiskRaces = 60;  // a race takes several times as long under the sanitizers
+#else
+constexpr int kDiskRaces = 300;
+#endif
+
+// A disk full from the start, given room in the middle of a run of 300 races: the game names the full disk,
+// plays on, opens its save once there is room and saves all of the run's progress; its journal never grows
+// past its cap. Mounting the small disk takes root.
+TEST_F(SaveSafetyTest, ADiskFullAtTheStartGetsTheRunSavedOnceThereIsRoom) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs takes root; the suite runs as another user";
+    const fs::path disk = root / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const fs::path data = disk / "data";
+    fs::create_directories(data);
+    {
+        // Filled to the last byte.
+        std::FILE* filler = std::fopen((disk / "filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        std::setvbuf(filler, nullptr, _IONBF, 0);
+        for (std::size_t chunk : {std::size_t{65536}, std::size_t{4096}, std::size_t{1}}) {
+            const std::string bytes(chunk, 'x');
+            while (std::fwrite(bytes.data(), 1, chunk, filler) == chunk) {
+            }
+        }
+        std::fclose(filler);
+    }
+
+    const fs::path out = root / "out.txt", err = root / "err.txt";
+    const pid_t game = ::fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(err.c_str(), "w", stderr);
+        ::execl(STACKWOOD_GAME_BINARY, STACKWOOD_GAME_BINARY, "--headless", "--autoplay", "--json", "--races",
+                std::to_string(kDiskRaces).c_str(), "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::uintmax_t largestJournal = 0;
+    bool freed = false;
+    int status = 0;
+    while (::waitpid(game, &status, WNOHANG) == 0) {
+        std::error_code ec;
+        const std::uintmax_t journal = fs::file_size(data / "save.sqlite-wal", ec);
+        if (!ec) largestJournal = std::max(largestJournal, journal);
+        if (!freed && ReadText(err).find("the disk is full") != std::string::npos) {
+            fs::remove(disk / "filler");
+            freed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string messages = ReadText(err);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << messages;
+    EXPECT_TRUE(freed) << "the full disk is named:\n" << messages;
+    EXPECT_NE(messages.find("works again"), std::string::npos) << messages;
+    const std::vector<nlohmann::json> races = JsonLines(ReadText(out));
+    ASSERT_EQ(races.size(), static_cast<std::size_t>(kDiskRaces));
+    const auto saved = SavedValues(data);
+    EXPECT_EQ(Get(saved, "Halvarin_SAVED_LEVEL"), races.back()["saved_level"].get<long long>());
+    EXPECT_EQ(Get(saved, "TOTALCURRENCY"), races.back()["coins_total"].get<long long>());
+    EXPECT_LE(largestJournal, static_cast<std::uintmax_t>(platform::Store::JournalLimitBytes));
+    std::printf("the journal peaked at %ju bytes over %d races (cap %lld)\n", largestJournal, kDiskRaces,
+                platform::Store::JournalLimitBytes);
 }
 
 }  // namespace
