@@ -112,8 +112,12 @@ Cell ReadCell(Bytes page, std::size_t at, std::size_t usable, std::string& key, 
             return Cell::Value;
         }
         // Sign-extend the big-endian two's complement integer of `size` bytes.
-        const unsigned shift = static_cast<unsigned>(64 - 8 * size);
-        value = static_cast<std::int64_t>(bits << shift) >> shift;
+        if (size == 0 || size >= 8) {
+            value = static_cast<std::int64_t>(bits);
+        } else {
+            const unsigned shift = static_cast<unsigned>(64 - 8 * size);
+            value = static_cast<std::int64_t>(bits << shift) >> shift;
+        }
         return Cell::Value;
     }
     return Cell::NoNumber;
@@ -162,7 +166,7 @@ Scan ScanWithPageSize(const std::string& file, const std::string& journal, std::
             if (page == pages.end() || page->second.size < 8) break;
             const std::uint32_t leaves = Big32(page->second.data + 4);
             for (std::uint32_t i = 0; i < leaves && 8 + 4 * (i + 1) <= page->second.size; ++i)
-                free.insert(Big32(page->second.data + 8 + 4 * i));
+                free.insert(Big32(page->second.data + 8 + 4 * std::size_t{i}));
             trunk = Big32(page->second.data);
         }
     }
@@ -195,7 +199,7 @@ Scan ScanWithPageSize(const std::string& file, const std::string& journal, std::
             continue;
         }
         for (std::uint32_t i = 0; i < cells; ++i) {
-            const std::size_t at = Big16(page.data + pointers + 2 * i);
+            const std::size_t at = Big16(page.data + pointers + 2 * std::size_t{i});
             std::string key;
             std::int64_t value = 0;
             std::uint64_t rowid = 0;

@@ -27,7 +27,7 @@ class Store {
 public:
     static constexpr const char* FileName = "save.sqlite";
     /// The journal is cut back to this size whenever it has been folded into the file.
-    static constexpr long long JournalLimitBytes = 64 * 1024;
+    static constexpr long long JournalLimitBytes = 64LL * 1024;
 
     /// Writes that must be saved together: every write made while one is alive (on this store, from any
     /// code) is held and saved in one commit when the outermost one ends, so a kill leaves either all of
