@@ -116,6 +116,13 @@ protected:
     fs::path root;
 };
 
+#ifdef STACKWOOD_SANITIZED
+// A race takes about fifteen times as long in the sanitized debug build.
+constexpr int kDiskRaces = 25, kSharedRaces = 10;
+#else
+constexpr int kDiskRaces = 300, kSharedRaces = 40;
+#endif
+
 constexpr long long kStartCoins = 470;  // one race short of a skin
 const char* const kSession = "--headless --autoplay --json --races 2 --shop";
 
@@ -190,9 +197,9 @@ TEST_F(SaveSafetyTest, FourGamesOnOneFolderEitherPlayOneAfterAnotherOrAreTurnedA
     std::vector<std::thread> games;
     for (int i = 0; i < 4; ++i)
         games.emplace_back([&, i] {
-            const GameBinaryRun run =
-                RunGameProcess("--headless --autoplay --json --races 40 --data-dir " + Quoted(dir) + " 2>" +
-                               Quoted(root / ("err-" + std::to_string(i))));
+            const GameBinaryRun run = RunGameProcess(
+                "--headless --autoplay --json --races " + std::to_string(kSharedRaces) + " --data-dir " +
+                Quoted(dir) + " 2>" + Quoted(root / ("err-" + std::to_string(i))));
             codes[static_cast<size_t>(i)] = run.code;
             outs[static_cast<size_t>(i)] = run.out;
         });
@@ -365,12 +372,6 @@ TEST_F(SaveSafetyTest, ADamagedSaveKeepsEveryValueThatCanBeRead) {
         cases.size(), salvaged, beyondSqlite);
     EXPECT_GT(salvaged, 10);
 }
-
-#ifdef STACKWOOD_SANITIZED
-constexpr int kDiskRaces = 60;  // a race takes several times as long under the sanitizers
-#else
-constexpr int kDiskRaces = 300;
-#endif
 
 // A disk full from the start, given room in the middle of a run of 300 races: the game names the full disk,
 // plays on, opens its save once there is room and saves all of the run's progress; its journal never grows
