@@ -100,6 +100,10 @@ Vec2 CameraFollow::LookAheadShift(Vec3 rest, Vec3 racer, Vec3 stair) const {
         k = std::max(k, (gap / th - r.d - st.d) / 2);
     }
     k = std::min(k, LookAheadMaxPull);
-    if (!fits(k, e)) e = (r.s + st.s) / 2;  // held back by the pull's limit (or by rounding): halfway
+    if (!fits(k, e)) {
+        // Held back by the pull's limit: as far towards the stair as the racer stays on screen.
+        const float reach = th * (r.d + k);
+        e = math::Clamp(st.s, r.s - reach, r.s + reach);
+    }
     return Vec2(e, k);
 }
