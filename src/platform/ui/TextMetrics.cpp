@@ -1,5 +1,7 @@
 #include "platform/ui/TextMetrics.h"
 
+#include "platform/render/FontLookup.h"
+
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -24,9 +26,11 @@ bool TextMetrics::Open(std::string& error) {
         error = std::string("the font library cannot start: ") + TTF_GetError();
         return false;
     }
-    m_font = TTF_OpenFont(kFontPath, kMeasureSize);
+    const std::string file = FindFont(TextFont());
+    m_font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), kMeasureSize);
     if (!m_font) {
-        error = std::string("the font ") + kFontPath + " cannot be opened: " + TTF_GetError();
+        error = file.empty() ? MissingFontMessage(TextFont(), "text")
+                             : "the font " + file + " cannot be opened: " + TTF_GetError();
         TTF_Quit();
         return false;
     }

@@ -8,12 +8,11 @@ struct _TTF_Font;
 
 namespace platform {
 
-/// The size text takes on the screen as the renderer draws a label: DejaVu Sans Bold, each line as high as
-/// kLineHeight ems and as wide as the font sets it at that height. Needs no window or GL, so layouts can be
-/// checked headless.
+/// The size text takes on the screen as the renderer draws a label: in the text font the renderer finds
+/// (DejaVu Sans Bold), each line as high as kLineHeight ems and as wide as the font sets it at that height.
+/// Needs no window or GL, so layouts can be checked headless.
 class TextMetrics {
 public:
-    static constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     static constexpr float kLineHeight = 1.17f;  // ems per line
 
     TextMetrics() = default;
