@@ -2,6 +2,7 @@
 // landscape window, a full-screen desktop and a tall phone. No two shown buttons overlap, every shown button
 // and text stays on the screen, every text fits inside its own box as the renderer draws it, and nothing
 // drawn later (a button, a picture) covers a text that is not its own.
+#include "economy/SkinHolder.h"
 #include "presentation/ScreensFixture.h"
 
 #include "platform/ui/Button.h"
@@ -151,10 +152,17 @@ TEST_F(LayoutTest, EveryScreenFitsEveryWindowShape) {
     ui().SettingsEnable();
     Frames(1);
     CheckEveryShape("settings");
+    ASSERT_TRUE(Tap("ResetBtn"));
+    Frames(1);
+    CheckEveryShape("the question before a reset");
     ui().SettingsDisable();
     ui().ShopEnable();
     Frames(1);
     CheckEveryShape("shop");
+    for (auto& slot : shop().skinH) store().SetInt(slot->Skin_Name, 1);
+    shop().RefreshOnOpen();
+    Frames(1);
+    CheckEveryShape("shop with every skin owned");
     ui().ShopDisable();
     ui().StartGame();
     Frames(1);
