@@ -11,6 +11,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/services/Display.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -334,6 +335,24 @@ TEST_F(WindowTest, ControlsReachTheScreensAndTheJoystick) {
     play.Pointer(Kind::Press, start);
     play.Pointer(Kind::Release, start);
     EXPECT_TRUE(play.RaceStarted());
+}
+
+TEST_F(WindowTest, TheFullScreenSwitchFillsTheDisplayAndIsRemembered) {
+    using Kind = platform::PointerEvent::Kind;
+    HandPlay play(s_display, m_data);
+    ASSERT_TRUE(play.front);
+    for (const char* op : {"UIManager.SettingsEnable", "SettingsPanel.ToggleFullscreen"}) {
+        const platform::Vec2 at = play.ButtonCentre(op);
+        play.Pointer(Kind::Press, at);
+        play.Pointer(Kind::Release, at);
+    }
+    play.Frames(10);
+    EXPECT_TRUE(platform::Display::Current().Fullscreen());
+    EXPECT_EQ(platform::Store::Current().GetInt("FULLSCREEN", -1), 1);
+    EXPECT_TRUE(play.scene.Find("FullscreenOn")) << "the switch shows it is on";
+    platform::Display::Current().SetFullscreen(false);
+    play.Frames(10);
+    EXPECT_FALSE(platform::Display::Current().Fullscreen());
 }
 
 TEST_F(WindowTest, EnterPressesTheStartButton) {
