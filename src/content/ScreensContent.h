@@ -93,6 +93,7 @@ struct ScreensDef {
     std::vector<std::string> OnVictoryEmoji;
     std::vector<std::string> OnLoseEmoji;
     ScreenFieldsDef shop;
+    ScreenFieldsDef hud;    // the race HUD's logs, steps, place, pointer and results line
     std::string noMonHint;  // child of the notEnoughMon element that a refused purchase shows for a moment
     ShopSlotsDef slots;
 };
