@@ -125,7 +125,8 @@ std::vector<RaceHud::Entry> RaceHud::Standing() const {
             if (!en) continue;
             Entry e;
             e.enemy = ref;
-            e.name = en->nameH ? en->nameH->NameString : en->gameObject().name;
+            const NameHolder* tag = en->nameH.Get();
+            e.name = tag ? tag->NameString : en->gameObject().name;
             e.floor = en->Floor;
             e.steps = built(en->Floor, en->DefPlayerMat.get());
             e.z = en->transform().position().z;
