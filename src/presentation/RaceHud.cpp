@@ -25,14 +25,11 @@
 
 namespace {
 
-// The pointer keeps inside this part of the screen (normalised device units), clear of the boxes at the top.
+// The pointer's tip keeps inside this part of the screen (normalised device units), clear of the boxes and
+// the pointer's plate at the top.
 constexpr float kEdgeX = 0.9f;
-constexpr float kEdgeBottom = -0.8f;
-constexpr float kEdgeTop = 0.5f;
-// A plate's middle stays this far (a share of the screen's width) from either side, so all of it shows.
-constexpr float kPlateMargin = 0.27f;
-// A target higher on the screen than this share gets the plate below it, clear of the boxes at the top.
-constexpr float kHighTarget = 0.66f;
+constexpr float kEdgeBottom = -0.85f;
+constexpr float kEdgeTop = 0.35f;
 // The stair at hand: its foot this far ahead of the player, or the player on its flight.
 constexpr float kFootReach = 1.6f;
 
@@ -252,54 +249,35 @@ void RaceHud::ShowPointer(bool shown) {
 
 void RaceHud::PointAt(const platform::Vec3& target) {
     platform::Camera* cam = camera.Get();
-    platform::UIRect* plate = Hint ? Hint->GetComponent<platform::UIRect>() : nullptr;
     platform::UIRect* tip = HintArrow ? HintArrow->gameObject().GetComponent<platform::UIRect>() : nullptr;
-    if (!cam || !plate || !tip) return;
+    if (!cam || !tip) return;
     const glm::vec4 clip = cam->ProjectionMatrix(cam->viewAspect) * cam->ViewMatrix() * glm::vec4(target, 1);
     platform::Vec2 ndc{0, -1};
     bool onScreen = false;
     if (std::fabs(clip.w) > 1e-4f) {
         ndc = platform::Vec2(clip.x, clip.y) / clip.w;
         if (clip.w < 0) ndc = -ndc * 1000.0f;  // behind the camera: the other way, far out
-        onScreen = clip.w > 0 && std::fabs(ndc.x) <= 0.95f && ndc.y >= -0.9f && ndc.y <= 0.95f;
+        onScreen = clip.w > 0 && std::fabs(ndc.x) <= kEdgeX && ndc.y >= kEdgeBottom && ndc.y <= kEdgeTop;
     }
-    // Screen fractions from the lower left, as the anchors take them.
-    auto fraction = [](platform::Vec2 n) { return (n + platform::Vec2(1)) * 0.5f; };
-    auto put = [](platform::UIRect& r, platform::Vec2 anchor, platform::Vec2 pivot, platform::Vec2 pos) {
-        r.anchorMin = r.anchorMax = anchor;
-        r.pivot = pivot;
-        r.anchoredPosition = pos;
-    };
-    const float plateLeft = kPlateMargin, plateRight = 1 - kPlateMargin;
-    if (onScreen) {
-        // The tip touches the target; the plate stands beyond it, above a low target and below a high one,
-        // kept inside the screen and clear of the boxes at the top.
-        const platform::Vec2 at = fraction(ndc);
-        const bool below = at.y > kHighTarget;
-        SetText(HintArrow, below ? "\u25B2" : "\u25BC");
-        put(*tip, at, {0.5f, below ? 1.0f : 0.0f}, {0, below ? -4.0f : 4.0f});
-        put(*plate, {std::clamp(at.x, plateLeft, plateRight), at.y}, {0.5f, below ? 1.0f : 0.0f},
-            {0, below ? -44.0f : 44.0f});
-        return;
+    // The plate with the words keeps its place at the top; the tip marks the target, standing on it pointing
+    // down, or, when it is off the screen, at the edge towards it, pointing out.
+    std::string arrow = "\u25BC";
+    platform::Vec2 pivot{0.5f, 0};
+    if (!onScreen) {
+        const float sx = ndc.x > 0 ? kEdgeX / ndc.x : ndc.x < 0 ? -kEdgeX / ndc.x : 1e9f;
+        const float sy = ndc.y > 0 ? kEdgeTop / ndc.y : ndc.y < 0 ? kEdgeBottom / ndc.y : 1e9f;
+        const bool sideways = sx < sy;
+        ndc *= std::min({sx, sy, 1.0f});
+        if (sideways)
+            arrow = ndc.x > 0 ? "\u25B6" : "\u25C0";
+        else
+            arrow = ndc.y > 0 ? "\u25B2" : "\u25BC";
+        pivot = {0.5f, 0.5f};
     }
-    // Off the screen: out along the line from the middle of the screen to the edge of the pointer's area,
-    // the tip on that edge pointing out, the plate inside it.
-    const float sx = ndc.x > 0 ? kEdgeX / ndc.x : ndc.x < 0 ? -kEdgeX / ndc.x : 1e9f;
-    const float sy = ndc.y > 0 ? kEdgeTop / ndc.y : ndc.y < 0 ? kEdgeBottom / ndc.y : 1e9f;
-    const bool sideways = sx < sy;
-    const platform::Vec2 at = fraction(ndc * std::min({sx, sy, 1.0f}));
-    if (sideways) {
-        const bool right = ndc.x > 0;
-        SetText(HintArrow, right ? "\u25B6" : "\u25C0");
-        put(*tip, {right ? 1.0f : 0.0f, at.y}, {right ? 1.0f : 0.0f, 0.5f}, {right ? -6.0f : 6.0f, 0});
-        put(*plate, {right ? 1.0f : 0.0f, at.y}, {right ? 1.0f : 0.0f, 0.5f}, {right ? -52.0f : 52.0f, 0});
-    } else {
-        const bool up = ndc.y > 0;
-        SetText(HintArrow, up ? "\u25B2" : "\u25BC");
-        const platform::Vec2 x{std::clamp(at.x, plateLeft, plateRight), at.y};
-        put(*tip, {at.x, at.y}, {0.5f, up ? 0.0f : 1.0f}, {0, 0});
-        put(*plate, x, {0.5f, up ? 1.0f : 0.0f}, {0, up ? -8.0f : 8.0f});
-    }
+    SetText(HintArrow, arrow);
+    tip->anchorMin = tip->anchorMax = (ndc + platform::Vec2(1)) * 0.5f;
+    tip->pivot = pivot;
+    tip->anchoredPosition = onScreen ? platform::Vec2(0, 4) : platform::Vec2(0, 0);
 }
 
 std::string RaceHud::ResultLine(bool playerWon) const {
