@@ -152,6 +152,7 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;
     setup.solo = o.solo;
     setup.shop = o.shop;
+    if (o.newcomer) setup.newcomer = &content->newcomer;
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
         replay = ReadReplay(o, err);

@@ -52,6 +52,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_flag("--solo", o.solo, "With --autoplay: the AI racers stay where they were placed");
     cli.add_flag("--shop", o.shop,
                  "With --races: at each start screen, buy skins while the stored coins cover the price");
+    std::string skill = "expert";
+    cli.add_option("--skill", skill,
+                   "With --autoplay: expert (knows the whole course, steers straight) or newcomer (a "
+                   "person's limits, set in balance.json)")
+        ->check(CLI::IsMember({"expert", "newcomer"}))
+        ->type_name("expert|newcomer")
+        ->capture_default_str();
     cli.add_option("--record", o.recordPath, "With --autoplay: write the input of the race to FILE")
         ->type_name("FILE");
     cli.add_option("--replay", o.replayPath,
@@ -108,7 +115,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         ->check(CLI::Range(1, 100000000))
         ->type_name("N");
     cli.add_flag("--stats", o.stats, "In the window: print the frame statistics as one JSON line at exit");
-    cli.get_option("--replay")->excludes("--record")->excludes("--levels")->excludes("--races");
+    cli.get_option("--replay")
+        ->excludes("--skill")
+        ->excludes("--record")
+        ->excludes("--levels")
+        ->excludes("--races");
     cli.get_option("--levels")->excludes("--races")->excludes("--record");
     cli.get_option("--races")->excludes("--record");
     cli.get_option("--jobs")->needs("--levels");
@@ -159,6 +170,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (o.headless && (!o.screenshotPath.empty() || o.frames || o.stats))
         return badLine(
             "--screenshot, --frames and --stats are for the window; they do not go with --headless");
+    o.newcomer = skill == "newcomer";
+    if (cli.get_option("--skill")->count() > 0 && !o.autoplay) return badLine("--skill goes with --autoplay");
     o.frameTimeSet = frameOpt->count() > 0;
     r.options = o;
     return r;

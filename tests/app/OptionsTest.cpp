@@ -26,6 +26,9 @@ TEST(Options, BadCommandLinesExitWithTwoAndAClearMessage) {
         {{"--content", "/no/such/folder"}, "/no/such/folder"},
         {{"stray"}, "stray"},
         {{"--autoplay", "--shop"}, "--shop"},
+        {{"--skill", "newcomer"}, "--skill goes with --autoplay"},
+        {{"--autoplay", "--skill", "novice"}, "--skill"},
+        {{"--autoplay", "--skill"}, "--skill"},
         {{"--dump-ui", "--autoplay"}, "--dump-ui"},
         {{"--dump-ui", "--dump-course"}, "--dump-ui"},
     };
@@ -88,6 +91,15 @@ TEST(Options, GoodCommandLineIsRead) {
     EXPECT_EQ(r.options->dataDir, "/tmp/x");
     EXPECT_DOUBLE_EQ(r.options->seconds, 3);
     EXPECT_FALSE(ParseOptions({}).options->level) << "no --level leaves the saved level alone";
+}
+
+TEST(Options, SkillPicksTheAutopilotAndTheExpertIsTheDefault) {
+    EXPECT_FALSE(ParseOptions({"--autoplay"}).options->newcomer);
+    EXPECT_FALSE(ParseOptions({"--autoplay", "--skill", "expert"}).options->newcomer);
+    auto r = ParseOptions({"--autoplay", "--skill", "newcomer", "--levels", "1-3"});
+    ASSERT_TRUE(r.options) << r.err;
+    EXPECT_TRUE(r.options->newcomer);
+    EXPECT_TRUE(ParseOptions({"--autoplay", "--races", "2", "--skill", "newcomer"}).options->newcomer);
 }
 
 TEST(Options, TheBinaryExitsWithTwoOnAnUnknownOption) {
