@@ -1,6 +1,7 @@
 #pragma once
 #include "economy/Shop.h"
 #include "presentation/RaceHud.h"
+#include "presentation/SettingsPanel.h"
 #include "presentation/UIManager.h"
 
 #include "platform/anim/Animator.h"
@@ -48,5 +49,6 @@ const std::vector<ElementField<Shop>>& ShopElementFields();
 const std::vector<ColorField<Shop>>& ShopColorFields();
 const std::vector<ElementField<RaceHud>>& RaceHudElementFields();
 const std::vector<ColorField<RaceHud>>& RaceHudColorFields();
+const std::vector<ElementField<SettingsPanel>>& SettingsPanelElementFields();
 
 }  // namespace content

@@ -11,6 +11,7 @@ namespace platform {
 class Scene;
 }
 class RaceHud;
+class SettingsPanel;
 class Shop;
 class UIManager;
 
@@ -35,5 +36,7 @@ void WireRaceHud(RaceHud& hud, const ScreenElements& elements, const ScreensDef&
 
 /// Sets the shop's label, marker and refusal animation, and its colours.
 void WireShop(Shop& shop, const ScreenElements& elements, const ScreensDef& d);
+/// Puts the settings panel's component on its element and wires it.
+SettingsPanel& BuildSettingsPanel(const ScreenElements& elements, const ScreensDef& d);
 
 }  // namespace content
