@@ -174,6 +174,7 @@ const std::vector<std::string>& ScreenOperations() {
         "UIManager.PlayerMoneyAdd",
         "GameManager.Reload",
         "Shop.BuySkin",
+        "SoundManager.ToggleMusic",
         "CoinManager.AddRewardedCurrency",
         "CoinManager.DoubleCollectedCurrency",
         "CoinManager.ResetCollectedCurrency",
