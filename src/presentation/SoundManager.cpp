@@ -1,15 +1,35 @@
 #include "presentation/SoundManager.h"
 
+#include "ai/Enemy.h"
 #include "flow/GameManager.h"
+#include "level/LevelGenerator.h"
 #include "player/Player.h"
 #include "presentation/UIManager.h"
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/core/Time.h"
 #include "platform/store/Store.h"
 
 #include <algorithm>
 
 namespace Halvarin {
+namespace {
+
+/// The player's place in the race: one behind every AI racer on a higher floor or farther along the same
+/// floor (the finish lies ahead, along +z).
+int PlaceOf(const Player& player, const LevelGenerator& generator) {
+    constexpr float kAlong = 0.5f;  // closer than this along the course counts as level
+    const float z = player.transform().position().z;
+    int place = 1;
+    for (const platform::Ref<Enemy>& ref : generator.SpawnedEnemies)
+        if (const Enemy* en = ref.Get())
+            if (en->Floor > player.Floor ||
+                (en->Floor == player.Floor && en->transform().position().z > z + kAlong))
+                ++place;
+    return place;
+}
+
+}  // namespace
 
 bool SoundManager::SFX() const { return platform::Store::Current().GetInt(SFXKey, 1) == 1; }
 
@@ -33,6 +53,33 @@ void SoundManager::SetMusic(bool on) {
 void SoundManager::ToggleMusic() { SetMusic(!Music()); }
 
 void SoundManager::Start() { SetSFX(SFX()); }
+
+void SoundManager::Update() {
+    GameManager* gm = Singleton<GameManager>::Instance();
+    const Player* player = gm ? gm->player.Get() : nullptr;
+    const LevelGenerator* generator = gm ? gm->LevelGenerator() : nullptr;
+    if (!player || !generator || !generator->levelStarted || player->Ended) {
+        m_place = 0;
+        return;
+    }
+    const int place = PlaceOf(*player, *generator);
+    if (m_place == 0) {
+        // The place at the start is where the race begins from, not a change.
+        m_place = m_newPlace = place;
+        m_placeHeld = 0;
+        return;
+    }
+    if (place != m_newPlace) {
+        m_newPlace = place;
+        m_placeHeld = 0;
+        return;
+    }
+    m_placeHeld += platform::Time::deltaTime();
+    if (m_newPlace != m_place && m_placeHeld >= kPlaceHold) {
+        PlaceChanged(m_newPlace < m_place);
+        m_place = m_newPlace;
+    }
+}
 
 void SoundManager::Play(const platform::AudioClip& clip, float scale) {
     // A switched-off source plays nothing; the setting is left alone.

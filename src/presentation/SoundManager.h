@@ -24,6 +24,9 @@ public:
     static constexpr float kNearLevel = 0.45f;
     /// The music's level under the effects.
     static constexpr float kMusicLevel = 0.3f;
+    /// Seconds a new place of the player's racer must hold before it is announced, so racers passing to and
+    /// fro are not heard at every step.
+    static constexpr float kPlaceHold = 1.0f;
 
     platform::Ref<platform::AudioSource> sfxSource;
     platform::AudioClip coinSound;
@@ -58,6 +61,8 @@ public:
 
     /// Applies the stored setting once per application start (the service survives reloads).
     void Start() override;
+    /// Follows the player's place in a running race and announces a place gained or lost.
+    void Update() override;
 
     void PlayOneSound(const SoundClip& clip);
     void Coin();
@@ -98,6 +103,9 @@ private:
 
     const platform::AudioClip* m_loop = nullptr;  // the chosen loop, null for none
     bool m_heard = false;
+    int m_place = 0;        // the announced place, 0 outside a race
+    int m_newPlace = 0;     // the place the racer is in now
+    float m_placeHeld = 0;  // seconds it has held
 };
 
 }  // namespace Halvarin

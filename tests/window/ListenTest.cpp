@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <map>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -146,7 +148,14 @@ protected:
             std::map<const Enemy*, int> downs;
             int frame = 0;
             app::RaceSetup setup;
+            // The steady clock draws faster than a person plays: each frame waits for its moment, so the file
+            // holds the race at about the pace it is heard.
+            const auto began = std::chrono::steady_clock::now();
+            const double startTime = scene.time();
             setup.afterFrame = [&](platform::Scene& s) {
+                std::this_thread::sleep_until(began +
+                                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(s.time() - startTime)));
                 return front->AfterFrame(s) && (!frames || frame < frames);
             };
             setup.watch = [&](platform::Scene&) {
@@ -233,6 +242,22 @@ TEST_F(ListenTest, TheSoundSettingOffLeavesTheFileSilent) {
     ASSERT_GT(samples.size(), static_cast<size_t>(kRate));
     const auto loud = std::count_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
     EXPECT_EQ(loud, 0) << "samples sounding with the sound off";
+}
+
+TEST_F(ListenTest, WithoutAnAudioDeviceOnlyTheGamesOwnNoticeIsPrinted) {
+    // A device ALSA does not know: the sound library under SDL prints its own complaint unless it is kept
+    // quiet.
+    const fs::path err = m_data / "stderr.txt";
+    const std::string cmd =
+        "DISPLAY=" + s_display + " SDL_AUDIODRIVER=alsa AUDIODEV=stackwood-no-such-device timeout 120 '" +
+        STACKWOOD_GAME_BINARY + "' --data-dir '" + m_data.string() + "' --frames 3 2>'" + err.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(err);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? std::string("nothing printed") : lines.front());
+    EXPECT_EQ(lines[0].rfind("game: no audio", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("the game plays muted"), std::string::npos) << lines[0];
 }
 
 }  // namespace

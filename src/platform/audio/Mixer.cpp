@@ -96,7 +96,7 @@ void Mixer::Render(float* out, size_t frames) {
         // Down at once, so no sample passes the ceiling; back up smoothly, so the cut is not heard as a
         // click.
         m_gain = allowed < m_gain ? allowed : m_gain + (allowed - m_gain) * release;
-        out[f] = mixed * m_gain;
+        out[f] = std::clamp(mixed * m_gain, -kCeiling, kCeiling);  // the product may round a hair over
     }
     std::erase_if(m_voices,
                   [](const Voice& v) { return v.position >= static_cast<double>(v.clip.Samples().size()); });
