@@ -43,7 +43,7 @@ ClipRecipe Noisy(ClipRecipe r, float noise) {
     return r;
 }
 
-platform::AudioClip Sequence(const std::string& name, float length, std::vector<SequenceNote> notes) {
+platform::AudioClip Sequence(const std::string& name, float length, const std::vector<SequenceNote>& notes) {
     return platform::SynthesiseSequence(name, length, notes);
 }
 

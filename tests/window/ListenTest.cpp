@@ -244,6 +244,34 @@ TEST_F(ListenTest, TheSoundSettingOffLeavesTheFileSilent) {
     EXPECT_EQ(loud, 0) << "samples sounding with the sound off";
 }
 
+TEST_F(ListenTest, APausedDeviceGetsSilenceAndTheSoundGoesOnWhereItStopped) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", Audio().c_str(), 1);
+    {
+        std::string error;
+        std::unique_ptr<platform::SdlAudio> device = platform::SdlAudio::Open(error);
+        ASSERT_TRUE(device) << error;
+        device->Play(platform::AudioClip("tone", kRate, std::vector<float>(kRate, 0.5f)), 1);  // one second
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        device->SetPaused(true);
+        const uint64_t pausedAt = device->FramesMixed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_GT(device->FramesMixed(), pausedAt + kRate / 10) << "the device is still fed while paused";
+        device->SetPaused(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    }
+    const std::vector<int16_t> samples = ReadDiskAudio(Audio());
+    const auto sounding = [](int16_t s) { return s != 0; };
+    const auto first = std::find_if(samples.begin(), samples.end(), sounding);
+    const auto gap = std::find_if_not(first, samples.end(), sounding);
+    const auto back = std::find_if(gap, samples.end(), sounding);
+    ASSERT_NE(back, samples.end()) << "the sound did not come back after the pause";
+    EXPECT_GT(back - gap, kRate / 10) << "a silent stretch while paused";
+    const auto end = std::find_if_not(back, samples.end(), sounding);
+    EXPECT_NEAR(static_cast<double>((gap - first) + (end - back)), kRate, kRate / 50.0)
+        << "before and after the pause the tone sounds its one second in all";
+}
+
 TEST_F(ListenTest, WithoutAnAudioDeviceOnlyTheGamesOwnNoticeIsPrinted) {
     // A device ALSA does not know: the sound library under SDL prints its own complaint unless it is kept
     // quiet.

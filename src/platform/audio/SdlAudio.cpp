@@ -75,8 +75,8 @@ SdlAudio::~SdlAudio() {
 void SdlAudio::Fill(void* self, uint8_t* stream, int bytes) {
     auto& a = *static_cast<SdlAudio*>(self);
     const auto frames = static_cast<size_t>(bytes) / (sizeof(int16_t) * static_cast<size_t>(a.m_channels));
-    a.m_mono.resize(frames);
-    {
+    a.m_mono.assign(frames, 0.0f);
+    if (!a.m_paused) {
         std::lock_guard<std::mutex> hold(a.m_lock);
         a.m_mixer->Render(a.m_mono.data(), frames);
     }

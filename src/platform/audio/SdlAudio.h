@@ -24,6 +24,9 @@ public:
     void Play(const AudioClip& clip, float volume) override;
     void PlayMusic(const AudioClip& loop, float volume) override;
 
+    /// While paused the device gets silence and every sound waits where it is, to go on when resumed.
+    void SetPaused(bool paused) { m_paused = paused; }
+
     /// Sample frames handed to the device so far: a play now starts at about this place in its stream.
     uint64_t FramesMixed() const { return m_framesMixed.load(); }
     int sampleRate() const { return m_rate; }
@@ -39,6 +42,7 @@ private:
     std::unique_ptr<Mixer> m_mixer;
     std::vector<float> m_mono;
     std::atomic<uint64_t> m_framesMixed{0};
+    std::atomic<bool> m_paused{false};
 };
 
 }  // namespace platform
