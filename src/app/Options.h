@@ -14,6 +14,7 @@ struct Options {
     bool json = false;
     bool solo = false;
     bool shop = false;
+    bool newcomer = false;  // --skill newcomer: the autopilot plays with a person's limits
     std::string recordPath;
     std::string replayPath;
     std::optional<std::pair<int, int>> levels;  // --levels A-B

@@ -118,7 +118,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     Joystick joystick;
     Joystick* previousJoystick = &Joystick::Current();
     Joystick::SetCurrent(&joystick);
-    Autopilot pilot(joystick);
+    Autopilot pilot(joystick, setup.newcomer);
 
     const uint64_t stepBase = scene.fixedStepCount();
     const uint64_t frameBase = scene.frameCount();

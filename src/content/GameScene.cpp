@@ -80,6 +80,9 @@ GameObject& BuildCamera(Scene& s, GameObject& o, const CameraDef& d) {
     cam.fieldOfView = d.fieldOfView;
     auto& follow = o.AddComponent<CameraFollow>();
     follow.offset = d.offset;
+    follow.LookAheadMargin = d.lookAheadMargin;
+    follow.LookAheadMaxPull = d.lookAheadMaxPull;
+    follow.LookAheadAspect = d.lookAheadAspect;
     (void)s;
     return o;
 }
