@@ -64,6 +64,7 @@ public:
     Unheard& operator=(const Unheard&) = delete;
 
     void Play(const AudioClip&, float) override {}
+    void PlayMusic(const AudioClip&, float) override {}
     void Play(HapticPattern) override {}
 
 private:

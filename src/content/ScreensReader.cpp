@@ -180,6 +180,7 @@ const std::vector<std::string>& ScreenOperations() {
         "SettingsPanel.ResetProgress",
         "GameManager.Reload",
         "Shop.BuySkin",
+        "SoundManager.ToggleMusic",
         "CoinManager.AddRewardedCurrency",
         "CoinManager.DoubleCollectedCurrency",
         "CoinManager.ResetCollectedCurrency",
