@@ -83,9 +83,14 @@ int Window::height() const {
     return h;
 }
 
-void Window::ToggleFullscreen() {
-    bool full = SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void Window::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
+
+bool Window::Fullscreen() const {
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Window::SetFullscreen(bool on) {
+    if (on != Fullscreen()) SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 WindowInput Window::Poll() {
@@ -112,7 +117,10 @@ WindowInput Window::Poll() {
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                if (e.key.keysym.sym == SDLK_F11) {
+                    ToggleFullscreen();
+                    in.fullscreenToggled = true;
+                }
                 if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) in.enter = true;
                 if (e.key.keysym.sym == SDLK_ESCAPE) in.escape = true;
                 break;
