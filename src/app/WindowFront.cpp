@@ -189,12 +189,14 @@ bool WindowFront::AfterFrame(Scene& scene) {
         if (!m_window->Active() && !counted) {
             // Lost focus or minimised: the game stands still until it comes back.
             if (!m_paused) scene.SendApplicationPause(true);
+            if (m_audio) m_audio->SetPaused(true);
             m_paused = true;
             SDL_Delay(30);
             continue;
         }
         if (m_paused) {
             scene.SendApplicationPause(false);
+            if (m_audio) m_audio->SetPaused(false);
             m_paused = false;
         }
         ShowUnsaved(scene);

@@ -8,6 +8,7 @@
 #include "course/LogScript.h"
 #include "level/NameHolder.h"
 #include "player/Player.h"
+#include "presentation/RacerSounds.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/physics/CharacterBody.h"
@@ -85,6 +86,7 @@ GameObject& BuildEnemy(Scene& s, const Content& c, const RacerDef& d, const Shar
     root.AddComponent<platform::CharacterBody>(BodyOf(c.body));
     auto& anim = root.AddComponent<platform::Animator>();
     anim.SetController(assets.racer);
+    root.AddComponent<RacerSounds>();
     en.anim = &anim;
     en.speed = d.speed;
     // Every copy gets its own colour material: a step belongs to the racer whose material it shows.
@@ -129,6 +131,7 @@ GameObject& BuildPlayer(Scene& s, const Content& c, const SharedAssets& assets) 
     root.AddComponent<platform::CharacterBody>(BodyOf(c.body));
     auto& anim = root.AddComponent<platform::Animator>();
     anim.SetController(assets.racer);
+    root.AddComponent<RacerSounds>();
     pl.anim = &anim;
     pl.speed = d.speed;
     pl.MinMovZ = d.minMovZ;

@@ -26,6 +26,8 @@ const std::vector<ElementField<UIManager>>& UIManagerElementFields() {
         {"ShopBackground", &U::ShopBackground},
         {"sfxOff", &U::sfxOff},
         {"sfxOn", &U::sfxOn},
+        {"musicOff", &U::musicOff},
+        {"musicOn", &U::musicOn},
         {"Cubelvl1", &U::Cubelvl1},
         {"Cubelvl2", &U::Cubelvl2},
         {"Cubelvl3", &U::Cubelvl3},

@@ -72,6 +72,35 @@ TEST_F(ScreensContentTest, BrokenScreensAreRefusedNamingTheFileAndTheField) {
          "SettingsPanel.host", "UIManager.fields.Settings"},
         {"settings field missing", [](json& s) { s["SettingsPanel"]["fields"].erase("VolumeTxt"); },
          "SettingsPanel.fields.VolumeTxt", "is missing"},
+        // Buttons and texts lie inside the canvas: an autopilot would still tap a button out there, a
+        // player never could.
+        {"button off the canvas",
+         [](json& s) {
+             ElementNamed(s, "StartGameBtn")["rect"]["pos"] = {2090, 180};
+         },
+         "rect",
+         "the button 'StartGameBtn' spans x 2180 .. 2540, y 124 .. 236 (from the lower left); it must "
+         "lie inside the 540 x 960 canvas"},
+        {"button far beyond any screen",
+         [](json& s) {
+             ElementNamed(s, "StartGameBtn")["rect"]["pos"] = {1e30, 180};
+         },
+         "rect", "the button 'StartGameBtn' spans x 1e+30"},
+        {"button reaching past the lower edge",
+         [](json& s) {
+             ElementNamed(s, "ClaimBtn")["rect"]["pos"] = {0, 40};
+         },
+         "rect", "the button 'ClaimBtn' spans x 110 .. 430, y -10 .. 90"},
+        {"text over the top",
+         [](json& s) {
+             ElementNamed(s, "LevelLabel")["rect"]["pos"] = {0, 10};
+         },
+         "rect", "the text 'LevelLabel'"},
+        {"text carried off by its panel",
+         [](json& s) {
+             ElementNamed(s, "SettingsCard")["rect"]["pos"] = {-600, 0};
+         },
+         "rect", "the text 'SettingsTitle'"},
     };
     for (const BrokenScreen& c : cases) {
         SCOPED_TRACE(c.what);

@@ -127,11 +127,22 @@ TEST_F(TreeTest, ARetargetStartedByAFelledTreeOutlivesTheTreeBeingHidden) {
     EXPECT_TRUE(e.en->canMove);
 }
 
-// A slice component wired without its animator does nothing.
+// A slice component wired without its animator, or to one that is gone, does nothing: it starts no other
+// animator in its place and does not fail.
 TEST_F(TreeTest, SliceWithoutItsAnimatorDoesNothing) {
     GameObject& o = scene->CreateObject("Slice");
-    o.AddComponent<SliceSC>().CutIT();
-    EXPECT_TRUE(o.activeSelf());
+    auto& bystander = o.AddComponent<Animator>();
+    bystander.SetEnabled(false);
+    auto& slice = o.AddComponent<SliceSC>();
+    slice.CutIT();
+    EXPECT_FALSE(bystander.enabled()) << "an animator it was not wired to stays off";
+
+    GameObject& gone = scene->CreateObject("SliceAnimation");
+    slice.anim = &gone.AddComponent<Animator>();
+    scene->DestroyImmediate(gone);
+    ASSERT_EQ(slice.anim.Get(), nullptr);
+    slice.CutIT();
+    EXPECT_FALSE(bystander.enabled());
 }
 
 TEST_F(TreeTest, TwoRacersTouchingInOneStepGiveTheTreeToOneOfThem) {
