@@ -15,6 +15,7 @@
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
 #include "presentation/CameraFollow.h"
+#include "presentation/PauseMenu.h"
 #include "presentation/SoundManager.h"
 #include "presentation/TextHolder2.h"
 #include "presentation/UIManager.h"
@@ -209,6 +210,29 @@ void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, Ga
     preview.SetActive(false);
 }
 
+/// The pause of a race beside the screen controller, with its panel and its operations.
+void AddPauseMenu(UIManager& ui, const ScreenElements& screens,
+                  std::map<std::string, std::function<void()>>& operations) {
+    auto& pause = ui.gameObject().AddComponent<PauseMenu>();
+    auto element = [&](const char* name) -> GameObject* {
+        auto it = screens.find(name);
+        return it == screens.end() ? nullptr : it->second;
+    };
+    pause.Panel = element("PausePanel");
+    pause.RestartBtn = element("RestartBtn");
+    pause.SettingsBtn = element("PauseSettingsBtn");
+    auto on = [ref = Ref<PauseMenu>(&pause)](auto op) {
+        return [ref, op] {
+            if (PauseMenu* p = ref.Get()) op(*p);
+        };
+    };
+    operations["PauseMenu.Pause"] = on([](PauseMenu& p) { p.Pause(); });
+    operations["PauseMenu.Resume"] = on([](PauseMenu& p) { p.Resume(); });
+    operations["PauseMenu.Restart"] = on([](PauseMenu& p) { p.Restart(); });
+    operations["PauseMenu.OpenSettings"] = on([](PauseMenu& p) { p.OpenSettings(); });
+    operations["PauseMenu.AfterSettings"] = on([](PauseMenu& p) { p.AfterSettings(); });
+}
+
 // The checked content gives each of these exactly once; a miss is a fault of the builder, and says so.
 template <class T>
 T& Required(GameObject* host, const char* what) {
@@ -346,6 +370,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
             if (CoinManager* m = current ? current->CoinManager() : nullptr) (m->*op)();
         };
     };
+    AddPauseMenu(*ui, screens, operations);
     operations["CoinManager.AddRewardedCurrency"] = onCoins(&CoinManager::AddRewardedCurrency);
     operations["CoinManager.DoubleCollectedCurrency"] = onCoins(&CoinManager::DoubleCollectedCurrency);
     operations["CoinManager.ResetCollectedCurrency"] = onCoins(&CoinManager::ResetCollectedCurrency);
