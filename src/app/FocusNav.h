@@ -1,13 +1,13 @@
 #pragma once
+#include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Button.h"
 #include "platform/window/Window.h"
 
 #include <string>
 #include <vector>
 
 namespace platform {
-class Button;
-class GameObject;
 class Pointer;
 class Scene;
 }  // namespace platform
@@ -40,6 +40,8 @@ public:
     /// Hides the ring and forgets the focus: the mouse or a finger took over.
     void Hide();
     bool shown() const { return m_shown; }
+    /// The focused button as last brought up to date, or null.
+    platform::Button* current() const { return m_focus.Get(); }
 
     /// Places the ring over the focused button (a canvas of its own over the screens), or hides it.
     void UpdateRing(platform::Scene& scene, const platform::Pointer& pointer, float pixelsPerUnit);

@@ -39,6 +39,8 @@ public:
     bool AfterFrame(platform::Scene& scene);
     /// Whether the race is paused (its pause panel is up).
     static bool Paused();
+    /// The keyboard and gamepad focus.
+    const FocusNav& focus() const { return m_focus; }
     /// Frames drawn while the race was paused.
     uint64_t pausedFrames() const { return m_pausedFrames; }
     /// Plays the game by hand from the start menu until the window closes.
