@@ -39,6 +39,8 @@ public:
     bool AfterFrame(platform::Scene& scene);
     /// Whether the race is paused (its pause panel is up).
     static bool Paused();
+    /// The last drawn frame as RGBA rows from the top.
+    std::vector<uint8_t> LastFrame() const { return m_window->ReadPixels(); }
     /// The keyboard and gamepad focus.
     const FocusNav& focus() const { return m_focus; }
     /// Frames drawn while the race was paused.

@@ -424,6 +424,32 @@ void PlaySession(Game& game, Controls& controls) {
     }
 }
 
+TEST_F(SessionTest, ThePausePanelIsDrawnOverTheRace) {
+    Game game(m_data);
+    ASSERT_TRUE(game.front);
+    Keyboard keys(game);
+    keys.Confirm();
+    keys.Steer(0.7f, 0.7f, 60);
+    keys.Pause();
+    keys.Move(FocusMove::Down);  // the ring shows on RESUME
+    ASSERT_TRUE(app::WindowFront::Paused());
+    EXPECT_EQ(FocusedOperation(*game.front), "PauseMenu.Resume");
+    // The panel's card covers the middle of the screen in its own colour.
+    const std::vector<uint8_t> rgba = game.front->LastFrame();
+    ASSERT_EQ(rgba.size(), 540u * 960u * 4u);
+    std::string error;
+    const fs::path shot = fs::path(STACKWOOD_ARTIFACT_DIR) / "window" / "pause.png";
+    fs::create_directories(shot.parent_path());
+    platform::WritePng(shot.string(), 540, 960, rgba, error);
+    int card = 0;
+    for (int y = 300; y < 660; y += 4)
+        for (int x = 140; x < 400; x += 4) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * 540 + x) * 4];
+            if (p[0] > 235 && p[1] > 230 && p[2] > 220) ++card;
+        }
+    EXPECT_GT(card, 500) << "no pause card drawn; see " << shot;
+}
+
 TEST_F(SessionTest, AWholeSessionByKeyboard) {
     platform::Store::UseDataDir(m_data).SetInt("TOTALCURRENCY", 600);  // enough for one skin
     Game game(m_data);
