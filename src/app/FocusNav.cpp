@@ -17,9 +17,9 @@ using namespace platform;
 namespace app {
 namespace {
 
-constexpr int kRingOrder = 900;         // over every screen, under the notice of unsaved progress
-constexpr float kRingThickness = 6;     // canvas units
-constexpr float kRingGap = 5;           // canvas units between the button and the ring
+constexpr int kRingOrder = 900;      // over every screen, under the notice of unsaved progress
+constexpr float kRingThickness = 6;  // canvas units
+constexpr float kRingGap = 5;        // canvas units between the button and the ring
 const Color kRingColor{1.0f, 0.86f, 0.1f, 1};
 const Color kRingEdge{0.1f, 0.08f, 0.05f, 0.85f};
 
@@ -40,7 +40,8 @@ Placed Place(Button* b, Vec2 screen) {
 /// middle lies in.
 std::vector<std::vector<Placed>> Rows(const std::vector<Placed>& placed) {
     std::vector<Placed> byTop = placed;
-    std::stable_sort(byTop.begin(), byTop.end(), [](const Placed& a, const Placed& b) { return a.top < b.top; });
+    std::stable_sort(byTop.begin(), byTop.end(),
+                     [](const Placed& a, const Placed& b) { return a.top < b.top; });
     std::vector<std::vector<Placed>> rows;
     for (const Placed& p : byTop) {
         if (!rows.empty()) {
@@ -53,7 +54,8 @@ std::vector<std::vector<Placed>> Rows(const std::vector<Placed>& placed) {
         rows.push_back({p});
     }
     for (auto& row : rows)
-        std::stable_sort(row.begin(), row.end(), [](const Placed& a, const Placed& b) { return a.left < b.left; });
+        std::stable_sort(row.begin(), row.end(),
+                         [](const Placed& a, const Placed& b) { return a.left < b.left; });
     return rows;
 }
 
@@ -136,7 +138,8 @@ void FocusNav::Move(const Pointer& pointer, FocusMove move) {
             break;
         case FocusMove::Up:
         case FocusMove::Down: {
-            const size_t to = move == FocusMove::Down ? (row + 1) % rows.size() : (row + rows.size() - 1) % rows.size();
+            const size_t to =
+                move == FocusMove::Down ? (row + 1) % rows.size() : (row + rows.size() - 1) % rows.size();
             const float x = rows[row][col].middleX();
             const Placed* nearest = &rows[to].front();
             for (const Placed& p : rows[to])
@@ -178,7 +181,8 @@ void FocusNav::UpdateRing(Scene& scene, const Pointer& pointer, float pixelsPerU
                      {{1, 0}, {1, 1}, {1, 0.5f}}};
         for (const auto& side : sides)
             for (int layer = 0; layer < 2; ++layer) {
-                GameObject& bar = scene.CreateObject(layer ? "FocusRingBar" : "FocusRingEdge", &box.transform());
+                GameObject& bar =
+                    scene.CreateObject(layer ? "FocusRingBar" : "FocusRingEdge", &box.transform());
                 UIRect& r = bar.AddComponent<UIRect>();
                 r.anchorMin = side.anchorMin;
                 r.anchorMax = side.anchorMax;

@@ -39,9 +39,9 @@ constexpr double kMaxCatchUp = 0.25;             // seconds of simulation one sl
 constexpr uint64_t kUnsavedRetryFrames = 120;    // frames drawn between tries to save what is unsaved
 constexpr double kUnsavedLinger = 6.0;           // seconds a closed window still tells what is lost
 constexpr size_t kUnsavedChangesShown = 3;       // lost changes named on screen; the rest are counted
-constexpr float kPadStickPush = 0.5f;            // of the pad's stick, past its dead zone, that moves the focus
-constexpr double kPadRepeatFirst = 0.45;         // seconds the stick is held before the focus moves again
-constexpr double kPadRepeat = 0.2;               // seconds between the moves after that
+constexpr float kPadStickPush = 0.5f;     // of the pad's stick, past its dead zone, that moves the focus
+constexpr double kPadRepeatFirst = 0.45;  // seconds the stick is held before the focus moves again
+constexpr double kPadRepeat = 0.2;        // seconds between the moves after that
 constexpr const char* kClickHint = "Click or press Enter";
 
 /// The on-screen words for a report of unsaved changes: a headline, where they were to go, and what is lost,

@@ -117,9 +117,9 @@ private:
     int m_padDirection = -1;   // the focus move the pad's stick holds, or -1
     uint64_t m_padRepeat = 0;  // counter time of its next repeat
     uint64_t m_pausedFrames = 0;
-    uint64_t m_frameDue = 0;   // counter time the capped next frame may start
-    int m_touchHint = -1;      // the start hint shown: 1 a tap, 0 a click or Enter, -1 the content's
-    std::string m_tapHint;     // the content's hint, for a touch screen
+    uint64_t m_frameDue = 0;  // counter time the capped next frame may start
+    int m_touchHint = -1;     // the start hint shown: 1 a tap, 0 a click or Enter, -1 the content's
+    std::string m_tapHint;    // the content's hint, for a touch screen
 };
 
 }  // namespace app

@@ -8,9 +8,9 @@
 /// goes on exactly as it would have without the pause.
 class PauseMenu : public Singleton<PauseMenu> {
 public:
-    platform::Ref<platform::GameObject> Panel;         // the pause panel
-    platform::Ref<platform::GameObject> RestartBtn;    // hidden while a race is only watched
-    platform::Ref<platform::GameObject> SettingsBtn;   // hidden while a race is only watched
+    platform::Ref<platform::GameObject> Panel;        // the pause panel
+    platform::Ref<platform::GameObject> RestartBtn;   // hidden while a race is only watched
+    platform::Ref<platform::GameObject> SettingsBtn;  // hidden while a race is only watched
 
     bool paused() const { return m_paused; }
     /// Whether a race is on that a pause would stop: started and not over.

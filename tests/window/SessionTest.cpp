@@ -148,7 +148,8 @@ public:
     /// Moves the focus by `move` until it is on a button bound to `operation` (or on `target`).
     bool MoveTo(FocusMove move, const std::string& operation, const platform::Button* target = nullptr) {
         for (int i = 0; i < 40; ++i) {
-            const platform::Button* at = m_game.front->focus().shown() ? m_game.front->focus().current() : nullptr;
+            const platform::Button* at =
+                m_game.front->focus().shown() ? m_game.front->focus().current() : nullptr;
             if (at && (target ? at == target : !at->bindings.empty() && at->bindings.front() == operation))
                 return true;
             Move(move);
@@ -183,7 +184,8 @@ public:
         }
     }
     void Steer(float x, float y, int frames) override {
-        const SDL_Scancode h = x > 0 ? SDL_SCANCODE_D : SDL_SCANCODE_A, v = y > 0 ? SDL_SCANCODE_W : SDL_SCANCODE_S;
+        const SDL_Scancode h = x > 0 ? SDL_SCANCODE_D : SDL_SCANCODE_A,
+                           v = y > 0 ? SDL_SCANCODE_W : SDL_SCANCODE_S;
         Key(SDL_GetKeyFromScancode(h), h, true);
         Key(SDL_GetKeyFromScancode(v), v, true);
         m_game.Frames(frames);
@@ -282,9 +284,9 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(Display::Name().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
-        m_data = fs::temp_directory_path() /
-                 ("stackwood-session-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_data =
+            fs::temp_directory_path() / ("stackwood-session-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_data);
         fs::create_directories(m_data);
     }
@@ -392,7 +394,8 @@ std::vector<Step> SessionSteps() {
              const int32_t worn = platform::Store::Current().GetInt(GameManager::SAVED_SKIN_LAST_SET, 1);
              const SkinHolder* won = nullptr;
              for (const auto& h : shop->skinH)
-                 if (h && h->ListNr != worn && platform::Store::Current().GetInt(h->Skin_Name, 0) == 1) won = h.Get();
+                 if (h && h->ListNr != worn && platform::Store::Current().GetInt(h->Skin_Name, 0) == 1)
+                     won = h.Get();
              ASSERT_TRUE(won);
              ASSERT_TRUE(c.MoveTo(FocusMove::Right, "", won->gameObject().GetComponent<platform::Button>()));
              c.Confirm();

@@ -25,9 +25,9 @@ enum class FocusMove { Up, Down, Left, Right, Next, Previous };
 /// What happened since the last poll.
 struct WindowInput {
     bool quit = false;
-    bool enter = false;   // Enter, keypad Enter or the gamepad's south button
-    bool escape = false;  // Escape or the gamepad's east button
-    bool pause = false;   // the gamepad's Start button
+    bool enter = false;      // Enter, keypad Enter or the gamepad's south button
+    bool escape = false;     // Escape or the gamepad's east button
+    bool pause = false;      // the gamepad's Start button
     bool lostFocus = false;  // the window lost the focus or was minimised or hidden: every press was let go
     std::vector<FocusMove> focus;  // arrow keys, Tab and Shift+Tab, the gamepad's d-pad, in order
     std::vector<PointerEvent> pointer;
