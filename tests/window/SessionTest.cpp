@@ -17,6 +17,7 @@
 #include "presentation/UIManager.h"
 
 #include "platform/core/Scene.h"
+#include "platform/input/Joystick.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -451,6 +452,158 @@ TEST_F(SessionTest, ThePausePanelIsDrawnOverTheRace) {
             if (p[0] > 235 && p[1] > 230 && p[2] > 220) ++card;
         }
     EXPECT_GT(card, 500) << "no pause card drawn; see " << shot;
+}
+
+/// Brings the game from wherever it stands into a running race, as a person at the keyboard would: back out
+/// of panels, resume, claim and collect, then START.
+bool ReachARace(Game& game, Keyboard& keys) {
+    for (int i = 0; i < 40; ++i) {
+        if (Racing() && !app::WindowFront::Paused()) return true;
+        UIManager* ui = Ui();
+        if (!ui) {
+            game.Frames(1);
+        } else if (Shown(ui->Settings) || Shown(ui->ShopView)) {
+            keys.Back();
+        } else if (app::WindowFront::Paused() || Shown(ui->EndGameView)) {
+            keys.Back();  // resumes a paused race; nothing on the results
+            if (!app::WindowFront::Paused() && Shown(ui->EndGameView)) keys.Confirm();
+        } else if (OnStartScreen()) {
+            if (keys.MoveTo(FocusMove::Next, "UIManager.StartGame")) keys.Confirm();
+        } else {
+            game.Frames(5);  // between screens: a race that is over, a reload
+        }
+    }
+    return Racing() && !app::WindowFront::Paused();
+}
+
+/// A drag on the play area from `from` by `by` (window pixels, y up), held for `frames` frames.
+void Drag(Game& game, platform::Vec2 from, platform::Vec2 by, int frames) {
+    const int h = 960;
+    auto mouse = [&](Uint32 type, platform::Vec2 at, Uint32 state) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = static_cast<Sint32>(at.x), e.motion.y = h - static_cast<Sint32>(at.y);
+            e.motion.state = state;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = static_cast<Sint32>(at.x), e.button.y = h - static_cast<Sint32>(at.y);
+        }
+        SDL_PushEvent(&e);
+    };
+    mouse(SDL_MOUSEBUTTONDOWN, from, 0);
+    game.Frames(1);
+    mouse(SDL_MOUSEMOTION, from + by, SDL_BUTTON_LMASK);
+    game.Frames(frames);
+    mouse(SDL_MOUSEBUTTONUP, from + by, 0);
+    game.Frames(1);
+}
+
+TEST_F(SessionTest, AfterAStormOfInputTheRacerSteers) {
+    Game game(m_data);
+    ASSERT_TRUE(game.front);
+    Keyboard keys(game);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_TRUE(window);
+    // A minute of game time of clicks, drags, touches, keys, resizes, focus changes and minimising, of which
+    // some releases never come, as when a window loses them.
+    std::mt19937 rng(20270102);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const SDL_Scancode codes[] = {SDL_SCANCODE_W, SDL_SCANCODE_A,     SDL_SCANCODE_S,      SDL_SCANCODE_D,
+                                  SDL_SCANCODE_UP, SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE,
+                                  SDL_SCANCODE_TAB, SDL_SCANCODE_DOWN};
+    bool mouseDown = false;
+    for (int frame = 0; frame < 3000; ++frame) {
+        for (int n = pick(4); n > 0; --n) {
+            SDL_Event e{};
+            const int kind = pick(100);
+            const int x = pick(540), y = pick(960);
+            if (kind < 30) {
+                e.type = mouseDown ? (pick(5) ? SDL_MOUSEBUTTONUP : SDL_MOUSEMOTION) : SDL_MOUSEBUTTONDOWN;
+                if (e.type == SDL_MOUSEMOTION) {
+                    e.motion.x = x, e.motion.y = y;
+                    e.motion.state = pick(8) ? SDL_BUTTON_LMASK : 0;  // now and then the button is up unseen
+                } else {
+                    e.button.button = SDL_BUTTON_LEFT;
+                    e.button.x = x, e.button.y = y;
+                    mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
+                    if (!mouseDown && !pick(6)) continue;  // a release lost
+                }
+            } else if (kind < 50) {
+                e.type = pick(3) == 0 ? SDL_FINGERDOWN : pick(2) ? SDL_FINGERMOTION : SDL_FINGERUP;
+                e.tfinger.touchId = 77;
+                e.tfinger.fingerId = 1 + pick(3);
+                e.tfinger.x = static_cast<float>(x) / 540, e.tfinger.y = static_cast<float>(y) / 960;
+            } else if (kind < 85) {
+                const SDL_Scancode code = codes[pick(10)];
+                e.type = pick(2) ? SDL_KEYDOWN : SDL_KEYUP;
+                e.key.keysym.scancode = code;
+                e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+            } else if (kind < 95) {
+                const Uint8 events[] = {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED,
+                                        SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED,
+                                        SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN};
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = events[pick(6)];
+            } else {
+                const int sizes[][2] = {{1, 1}, {16000, 100}, {300, 533}, {960, 540}, {540, 960}, {1080, 2400}};
+                const auto& size = sizes[pick(6)];
+                SDL_SetWindowSize(window, size[0], size[1]);
+                continue;
+            }
+            SDL_PushEvent(&e);
+        }
+        game.Frames(1);
+    }
+    // The person lets go of the keys; a finger's release never comes; the window is back and shown.
+    for (SDL_Scancode code : codes) Keyboard::Key(SDL_GetKeyFromScancode(code), code, false);
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.touchId = 77;
+    finger.tfinger.fingerId = 9;
+    finger.tfinger.x = 0.5f, finger.tfinger.y = 0.8f;
+    SDL_PushEvent(&finger);
+    SDL_SetWindowSize(window, 540, 960);
+    for (Uint8 back : {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = back;
+        SDL_PushEvent(&e);
+    }
+    game.Frames(10);
+    ASSERT_TRUE(ReachARace(game, keys)) << "the keys cannot bring the game into a race after the storm";
+
+    // The keys steer, and so does a drag of the mouse: the stick follows them, and the racer runs (in one
+    // of the four diagonals at least: the storm may have left it against a rail).
+    Player* player = Ui()->Player();
+    const platform::Joystick& stick = platform::Joystick::Current();
+    auto runs = [&](const std::function<void(float, float)>& steer) {
+        float farthest = 0;
+        for (const auto& [x, y] : {std::pair{0.7f, 0.7f}, {-0.7f, 0.7f}, {-0.7f, -0.7f}, {0.7f, -0.7f}}) {
+            const platform::Vec3 from = player->transform().position();
+            steer(x, y);
+            farthest = std::max(farthest, glm::length(player->transform().position() - from));
+        }
+        return farthest;
+    };
+    EXPECT_GT(runs([&](float x, float y) {
+                  Keyboard::Key(x > 0 ? SDLK_d : SDLK_a, x > 0 ? SDL_SCANCODE_D : SDL_SCANCODE_A, true);
+                  Keyboard::Key(y > 0 ? SDLK_w : SDLK_s, y > 0 ? SDL_SCANCODE_W : SDL_SCANCODE_S, true);
+                  game.Frames(2);
+                  EXPECT_NEAR(stick.RawX(), x > 0 ? 0.7071f : -0.7071f, 1e-3f);
+                  EXPECT_NEAR(stick.RawY(), y > 0 ? 0.7071f : -0.7071f, 1e-3f);
+                  game.Frames(40);
+                  Keyboard::Key(x > 0 ? SDLK_d : SDLK_a, x > 0 ? SDL_SCANCODE_D : SDL_SCANCODE_A, false);
+                  Keyboard::Key(y > 0 ? SDLK_w : SDLK_s, y > 0 ? SDL_SCANCODE_W : SDL_SCANCODE_S, false);
+                  game.Frames(2);
+                  EXPECT_EQ(stick.RawX(), 0.0f);
+                  EXPECT_EQ(stick.RawY(), 0.0f);
+              }),
+              1.0f)
+        << "the keys do not steer";
+    EXPECT_GT(runs([&](float x, float y) { Drag(game, {270, 400}, {x * 150, y * 150}, 40); }), 1.0f)
+        << "the mouse does not steer";
 }
 
 TEST_F(SessionTest, AWholeSessionByKeyboard) {

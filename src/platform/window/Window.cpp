@@ -13,6 +13,8 @@ namespace platform {
 namespace {
 
 constexpr float kStickDeadZone = 0.15f;  // of a gamepad axis
+// Where a release that never came is made: off every button, so that it cancels the press, taps nothing.
+const Vec2 kNowhere{NAN, NAN};
 
 }  // namespace
 
@@ -133,8 +135,8 @@ bool FingerStillDown(int64_t touch, int64_t finger) {
 }  // namespace
 
 void Window::LetGoOfEverything(WindowInput& in) {
-    if (m_mouseDown) in.pointer.push_back({PointerEvent::Kind::Release, m_mouseAt});
-    if (m_finger >= 0) in.pointer.push_back({PointerEvent::Kind::Release, m_fingerAt});
+    if (m_mouseDown) in.pointer.push_back({PointerEvent::Kind::Release, kNowhere});
+    if (m_finger >= 0) in.pointer.push_back({PointerEvent::Kind::Release, kNowhere, true});
     m_mouseDown = false;
     m_finger = -1;
     for (auto& keys : m_keys) keys[0] = keys[1] = false;
@@ -174,6 +176,12 @@ WindowInput Window::Poll() {
                 const int dir = HeldDirection(e.key.keysym.scancode, arrow);
                 if (dir >= 0) m_keys[dir][arrow ? 1 : 0] = e.type == SDL_KEYDOWN;
                 if (e.type == SDL_KEYUP) break;
+                // Keys while the mouse is held: if the system sees its button up, the release was lost
+                // (it went to another window), and the keys must not yield to a press that is over.
+                if (m_mouseDown && !(SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK)) {
+                    m_mouseDown = false;
+                    in.pointer.push_back({PointerEvent::Kind::Release, kNowhere});
+                }
                 const SDL_Keycode key = e.key.keysym.sym;
                 // Held arrows and Tab repeat the focus move, as in any list.
                 if (key == SDLK_UP) in.focus.push_back(FocusMove::Up);
@@ -189,20 +197,24 @@ WindowInput Window::Poll() {
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button != SDL_BUTTON_LEFT || m_finger >= 0) break;
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                // A held finger the device no longer knows lost its release: the mouse takes over.
+                if (m_finger >= 0 && !FingerStillDown(m_touch, m_finger)) {
+                    in.pointer.push_back({PointerEvent::Kind::Release, kNowhere, true});
+                    m_finger = -1;
+                }
+                if (m_finger >= 0) break;
                 m_mouseDown = true;
-                m_mouseAt = fromWindow(e.button.x, e.button.y);
-                in.pointer.push_back({PointerEvent::Kind::Press, m_mouseAt});
+                in.pointer.push_back({PointerEvent::Kind::Press, fromWindow(e.button.x, e.button.y)});
                 break;
             case SDL_MOUSEMOTION:
                 if (!m_mouseDown) break;
-                m_mouseAt = fromWindow(e.motion.x, e.motion.y);
                 if (e.motion.state & SDL_BUTTON_LMASK) {
-                    in.pointer.push_back({PointerEvent::Kind::Move, m_mouseAt});
+                    in.pointer.push_back({PointerEvent::Kind::Move, fromWindow(e.motion.x, e.motion.y)});
                 } else {
                     // The button is up though its release never came: let go here.
                     m_mouseDown = false;
-                    in.pointer.push_back({PointerEvent::Kind::Release, m_mouseAt});
+                    in.pointer.push_back({PointerEvent::Kind::Release, kNowhere});
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
@@ -220,16 +232,14 @@ WindowInput Window::Poll() {
                 // A held finger the device no longer knows lost its release: the new one takes over.
                 if (e.type == SDL_FINGERDOWN && m_finger >= 0 && id != m_finger &&
                     !FingerStillDown(m_touch, m_finger)) {
-                    in.pointer.push_back({PointerEvent::Kind::Release, m_fingerAt});
+                    in.pointer.push_back({PointerEvent::Kind::Release, kNowhere, true});
                     m_finger = -1;
                 }
                 if (e.type == SDL_FINGERDOWN && m_finger < 0 && !m_mouseDown) {
                     m_finger = id;
                     m_touch = static_cast<int64_t>(e.tfinger.touchId);
-                    m_fingerAt = p;
                     in.pointer.push_back({PointerEvent::Kind::Press, p, true});
                 } else if (id == m_finger && e.type == SDL_FINGERMOTION) {
-                    m_fingerAt = p;
                     in.pointer.push_back({PointerEvent::Kind::Move, p, true});
                 } else if (id == m_finger && e.type == SDL_FINGERUP) {
                     m_finger = -1;
@@ -277,6 +287,11 @@ WindowInput Window::Poll() {
             default:
                 break;
         }
+    }
+    // A held finger the touch device no longer reports has lost its release: let go of it now.
+    if (m_finger >= 0 && !FingerStillDown(m_touch, m_finger)) {
+        in.pointer.push_back({PointerEvent::Kind::Release, kNowhere, true});
+        m_finger = -1;
     }
     return in;
 }

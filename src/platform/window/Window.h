@@ -83,14 +83,12 @@ private:
     bool m_focused = true;
     bool m_minimised = false;
     /// Lets go of the mouse, the finger and every key, as when the window loses the focus: the releases
-    /// that will not come are sent as pointer releases now.
+    /// that will not come are sent as pointer releases now, off every button (they cancel, tap nothing).
     void LetGoOfEverything(WindowInput& in);
 
     bool m_mouseDown = false;
-    Vec2 m_mouseAt{0, 0};   // where the held mouse was last seen, drawable pixels
     int64_t m_finger = -1;  // the finger that holds the pointer, or -1
     int64_t m_touch = 0;    // the touch device of that finger
-    Vec2 m_fingerAt{0, 0};
     enum Held { kLeft, kRight, kUp, kDown, kHeldKeys };
     bool m_keys[kHeldKeys][2] = {};  // per direction: the letter key, the arrow key
 };
