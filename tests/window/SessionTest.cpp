@@ -30,6 +30,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -510,9 +511,9 @@ TEST_F(SessionTest, AfterAStormOfInputTheRacerSteers) {
     // some releases never come, as when a window loses them.
     std::mt19937 rng(20270102);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const SDL_Scancode codes[] = {SDL_SCANCODE_W, SDL_SCANCODE_A,     SDL_SCANCODE_S,      SDL_SCANCODE_D,
-                                  SDL_SCANCODE_UP, SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE,
-                                  SDL_SCANCODE_TAB, SDL_SCANCODE_DOWN};
+    const SDL_Scancode codes[] = {
+        SDL_SCANCODE_W,    SDL_SCANCODE_A,      SDL_SCANCODE_S,      SDL_SCANCODE_D,   SDL_SCANCODE_UP,
+        SDL_SCANCODE_LEFT, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_TAB, SDL_SCANCODE_DOWN};
     bool mouseDown = false;
     for (int frame = 0; frame < 3000; ++frame) {
         for (int n = pick(4); n > 0; --n) {
@@ -542,12 +543,13 @@ TEST_F(SessionTest, AfterAStormOfInputTheRacerSteers) {
                 e.key.keysym.sym = SDL_GetKeyFromScancode(code);
             } else if (kind < 95) {
                 const Uint8 events[] = {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED,
-                                        SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED,
-                                        SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN};
+                                        SDL_WINDOWEVENT_MINIMIZED,  SDL_WINDOWEVENT_RESTORED,
+                                        SDL_WINDOWEVENT_HIDDEN,     SDL_WINDOWEVENT_SHOWN};
                 e.type = SDL_WINDOWEVENT;
                 e.window.event = events[pick(6)];
             } else {
-                const int sizes[][2] = {{1, 1}, {16000, 100}, {300, 533}, {960, 540}, {540, 960}, {1080, 2400}};
+                const int sizes[][2] = {{1, 1},     {16000, 100}, {300, 533},
+                                        {960, 540}, {540, 960},   {1080, 2400}};
                 const auto& size = sizes[pick(6)];
                 SDL_SetWindowSize(window, size[0], size[1]);
                 continue;
@@ -602,8 +604,157 @@ TEST_F(SessionTest, AfterAStormOfInputTheRacerSteers) {
               }),
               1.0f)
         << "the keys do not steer";
-    EXPECT_GT(runs([&](float x, float y) { Drag(game, {270, 400}, {x * 150, y * 150}, 40); }), 1.0f)
+    EXPECT_GT(runs([&](float x, float y) {
+                  Drag(game, {270, 400}, {x * 150, y * 150}, 40);
+              }),
+              1.0f)
         << "the mouse does not steer";
+}
+
+/// Lines of the analytics log that report `event`.
+int Reported(const fs::path& data, const std::string& event) {
+    std::ifstream in(data / "analytics.jsonl");
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"" + event + "\"") != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(SessionTest, EveryWayToPauseStopsTheRaceAndRestartLeavesNoTrace) {
+    struct Case {
+        const char* name;
+        std::function<void(Game&)> pause;
+    };
+    auto windowEvent = [](Uint8 event) {
+        return [event](Game& g) {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = event;
+            SDL_PushEvent(&e);
+            g.Frames(1);
+        };
+    };
+    const Case cases[] = {
+        {"Escape", [](Game& g) { Keyboard(g).Pause(); }},
+        {"the HUD's pause button",
+         [](Game& g) {
+             platform::Pointer pointer(g.scene);
+             for (platform::Button* b : app::FocusNav::Reachable(pointer))
+                 if (b->bindings.front() == "PauseMenu.Pause") {
+                     const platform::PixelRect r =
+                         b->gameObject().GetComponent<platform::UIRect>()->ScreenRect(540, 960);
+                     platform::WindowInput in;
+                     const platform::Vec2 at{r.x + r.width / 2, r.y + r.height / 2};
+                     in.pointer = {{platform::PointerEvent::Kind::Press, at},
+                                   {platform::PointerEvent::Kind::Release, at}};
+                     g.front->Feed(in);
+                 }
+             g.Frames(1);
+         }},
+        {"the focus lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)},
+        {"minimised", windowEvent(SDL_WINDOWEVENT_MINIMIZED)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_data);
+        platform::Store::UseDataDir(m_data).SetInt("TOTALCURRENCY", 40);
+        platform::Store::Current().SetInt(GameManager::SAVED_LEVEL, 3);
+        Game game(m_data);
+        ASSERT_TRUE(game.front);
+        Keyboard keys(game);
+        keys.Confirm();
+        ASSERT_TRUE(Racing());
+        // The racer runs when the pause comes.
+        Keyboard::Key(SDLK_d, SDL_SCANCODE_D, true);
+        Keyboard::Key(SDLK_w, SDL_SCANCODE_W, true);
+        game.Frames(30);
+        c.pause(game);
+        ASSERT_TRUE(app::WindowFront::Paused());
+        EXPECT_TRUE(Shown(Singleton<PauseMenu>::Instance()->Panel));
+        const double time = game.scene.time();
+        const platform::Vec3 at = Ui()->Player()->transform().position();
+        game.Frames(20);
+        EXPECT_EQ(game.scene.time(), time);
+        EXPECT_EQ(Ui()->Player()->transform().position(), at);
+        // RESTART: the level again from its start screen, and nothing booked or reported.
+        const uint64_t loads = game.scene.loadCount();
+        ASSERT_TRUE(keys.MoveTo(FocusMove::Next, "PauseMenu.Restart"));
+        keys.Confirm();
+        game.Frames(3);
+        EXPECT_GT(game.scene.loadCount(), loads);
+        EXPECT_FALSE(app::WindowFront::Paused());
+        EXPECT_TRUE(OnStartScreen());
+        EXPECT_EQ(Coins(), 40);
+        EXPECT_EQ(platform::Store::Current().GetInt(GameManager::SAVED_LEVEL, 0), 3);
+        EXPECT_EQ(Reported(m_data, "level_finish"), 0);
+        EXPECT_EQ(Reported(m_data, "level_start"), 1);
+        Keyboard::Key(SDLK_d, SDL_SCANCODE_D, false);
+        Keyboard::Key(SDLK_w, SDL_SCANCODE_W, false);
+    }
+}
+
+TEST_F(SessionTest, ARecordedRaceReplaysTheSameWhetherOrNotItWasPaused) {
+    setenv("DISPLAY", Display::Name().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::Store::UseDataDir(m_data);
+    const auto content =
+        std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
+    auto race = [&](app::RaceSetup setup) {
+        platform::Store::Current().SetInt(GameManager::SAVED_LEVEL, 1);  // as the script was recorded
+        platform::Scene scene;
+        content::RegisterGameScene(scene, content);
+        scene.LoadScene(content::kGameScene);
+        app::RaceResult r = app::PlayRace(scene, setup);
+        return r.json.dump();
+    };
+    // Recorded headless, replayed headless.
+    app::InputScript script;
+    app::RaceSetup record;
+    record.record = &script;
+    const std::string recorded = race(record);
+    app::RaceSetup replay;
+    replay.replay = &script;
+    ASSERT_EQ(race(replay), recorded);
+    ASSERT_NE(recorded.find("\"finished\":true"), std::string::npos) << recorded;
+
+    // Replayed in the window, paused twice on the way: by Escape, and by the focus lost (resumed by Escape
+    // and Enter, sent by a timer while the window waits).
+    app::Options options;
+    options.frames = 1000000;
+    std::string error;
+    auto front = app::WindowFront::Open(options, error);
+    ASSERT_TRUE(front) << error;
+    auto push = [](Uint32, void* what) -> Uint32 {
+        SDL_Event e{};
+        const auto kind = reinterpret_cast<intptr_t>(what);
+        if (kind == 1) {
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        } else {
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = kind == 2 ? SDLK_RETURN : SDLK_ESCAPE;
+            e.key.keysym.scancode = kind == 2 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_ESCAPE;
+        }
+        SDL_PushEvent(&e);
+        return 0;
+    };
+    int frames = 0;
+    app::RaceSetup watched;
+    watched.replay = &script;
+    watched.afterFrame = [&](platform::Scene& s) {
+        ++frames;
+        if (frames == 200) {
+            push(0, reinterpret_cast<void*>(0));                  // Escape: pause
+            SDL_AddTimer(400, push, reinterpret_cast<void*>(0));  // Escape: resume
+        }
+        if (frames == 450) {
+            push(0, reinterpret_cast<void*>(1));                  // the focus lost: pause
+            SDL_AddTimer(400, push, reinterpret_cast<void*>(2));  // Enter: resume
+        }
+        return front->AfterFrame(s);
+    };
+    EXPECT_EQ(race(watched), recorded);
+    EXPECT_GT(front->pausedFrames(), 10u) << "the replay was never paused";
 }
 
 TEST_F(SessionTest, AWholeSessionByKeyboard) {
