@@ -42,7 +42,7 @@ constexpr size_t kUnsavedChangesShown = 3;       // lost changes named on screen
 constexpr float kPadStickPush = 0.5f;     // of the pad's stick, past its dead zone, that moves the focus
 constexpr double kPadRepeatFirst = 0.45;  // seconds the stick is held before the focus moves again
 constexpr double kPadRepeat = 0.2;        // seconds between the moves after that
-constexpr const char* kClickHint = "Click or press Enter";
+constexpr const char* kClickHint = "Click START or press Enter";
 
 /// The on-screen words for a report of unsaved changes: a headline, where they were to go, and what is lost,
 /// one change a line.
@@ -200,7 +200,7 @@ bool WindowFront::AfterFrame(Scene& scene) {
         if (m_handPlay)
             HandInput(scene, in);
         else
-            WatchInput(in);
+            WatchInput(scene, in);
         const uint64_t now = SDL_GetPerformanceCounter();
         const double elapsed =
             static_cast<double>(now - m_lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -354,12 +354,28 @@ void WindowFront::HandInput(Scene& scene, const WindowInput& in) {
     ShowStartHint(in);
 }
 
-void WindowFront::WatchInput(const WindowInput& in) {
+void WindowFront::WatchInput(Scene& scene, const WindowInput& in) {
     PauseMenu* pause = Singleton<PauseMenu>::Instance();
     if (!pause) return;
+    // The pointer reaches the pause button and RESUME alone: the race is not the person's to play.
+    bool pauseTapped = false, resumeTapped = false;
+    Pointer pointer(scene);
+    const float h = static_cast<float>(m_window->height());
+    pointer.SetScreenSize(static_cast<float>(m_window->width()), h);
+    for (const PointerEvent& e : in.pointer) {
+        Button* b = nullptr;
+        if (e.kind != PointerEvent::Kind::Release ||
+            pointer.HitTest(e.position.x, h - e.position.y, &b) != Pointer::Target::Button || !b)
+            continue;
+        auto bound = [b](const char* op) {
+            return std::find(b->bindings.begin(), b->bindings.end(), op) != b->bindings.end();
+        };
+        pauseTapped = pauseTapped || bound("PauseMenu.Pause");
+        resumeTapped = resumeTapped || bound("PauseMenu.Resume");
+    }
     if (pause->paused()) {
-        if (in.escape || in.enter || in.pause) pause->Resume();
-    } else if (in.escape || in.pause || in.lostFocus) {
+        if (in.escape || in.enter || in.pause || resumeTapped) pause->Resume();
+    } else if (in.escape || in.pause || in.lostFocus || pauseTapped) {
         pause->Pause(true);
     }
 }

@@ -77,8 +77,9 @@ private:
 
     /// A person at the controls: the pointer path, the keys and the gamepad, Enter and Escape, the focus.
     void HandInput(platform::Scene& scene, const platform::WindowInput& in);
-    /// A race watched while the autopilot or a replay plays: only the pause and its RESUME.
-    void WatchInput(const platform::WindowInput& in);
+    /// A race watched while the autopilot or a replay plays: only the pause (Escape, the pad's Start, the
+    /// pause button, a lost focus) and its RESUME (Escape, Enter, Start or the button).
+    void WatchInput(platform::Scene& scene, const platform::WindowInput& in);
     /// The focus moves of the gamepad's left stick on the screens: one on a push, then one every so often
     /// while it is held.
     void PadStickMoves(platform::WindowInput& in, bool racing);

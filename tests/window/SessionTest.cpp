@@ -757,6 +757,33 @@ TEST_F(SessionTest, ARecordedRaceReplaysTheSameWhetherOrNotItWasPaused) {
     EXPECT_GT(front->pausedFrames(), 10u) << "the replay was never paused";
 }
 
+TEST_F(SessionTest, TheStartHintNamesTheDeviceInUse) {
+    Game game(m_data);
+    ASSERT_TRUE(game.front);
+    game.Frames(2);
+    const platform::Label* hint = Ui()->taptostart->GetComponent<platform::Label>();
+    ASSERT_TRUE(hint);
+    // The virtual display has no touch screen: a desktop.
+    EXPECT_EQ(hint->text, "Click START or press Enter");
+    // A finger on the screen asks for a tap; a key again for a click or Enter.
+    SDL_Event e{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.touchId = 5;
+    e.tfinger.fingerId = 1;
+    e.tfinger.x = 0.5f, e.tfinger.y = 0.5f;
+    SDL_PushEvent(&e);
+    game.Frames(2);
+    EXPECT_EQ(hint->text, "Tap START to race");
+    Keyboard(game).Move(FocusMove::Next);
+    EXPECT_EQ(hint->text, "Click START or press Enter");
+    // The key showed the focus ring; the mouse hides it again.
+    EXPECT_TRUE(game.front->focus().shown());
+    EXPECT_TRUE(game.scene.Find("FocusRing"));
+    Drag(game, {270, 500}, {10, 0}, 1);
+    EXPECT_FALSE(game.front->focus().shown());
+    EXPECT_FALSE(game.scene.Find("FocusRing")) << "the ring is still drawn";
+}
+
 TEST_F(SessionTest, AWholeSessionByKeyboard) {
     platform::Store::UseDataDir(m_data).SetInt("TOTALCURRENCY", 600);  // enough for one skin
     Game game(m_data);
