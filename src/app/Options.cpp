@@ -1,5 +1,10 @@
 #include "app/Options.h"
 
+#include "app/ContentLocation.h"
+#include "app/HelpFormatter.h"
+
+#include "platform/store/Store.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -20,11 +25,20 @@ const CLI::Validator kFinite(
     },
     "");
 
+std::string OwnContentForHelp() {
+    ContentLocation where = FindOwnContent();
+    return where.dir.empty() ? "none is found" : where.dir.string();
+}
+
 }  // namespace
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options o;
-    CLI::App cli{"Stackwood: chop trees, carry the logs, build the stairs and race to the podium.", "game"};
+    CLI::App cli{"Stackwood " STACKWOOD_VERSION ": chop trees, carry logs, build stairs, race to the podium.",
+                 "stackwood"};
+    cli.formatter(std::make_shared<HelpFormatter>());
+    cli.set_help_flag("-h,--help", "List the options and exit");
+    cli.set_version_flag("--version", "stackwood " STACKWOOD_VERSION, "Print the version and exit");
     cli.add_flag("--headless", o.headless, "Run without a window (the window opens by default)");
     cli.add_flag("--dump-course", o.dumpCourse,
                  "Build the course of the saved level, print it as one JSON object and exit");
@@ -65,17 +79,25 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_option("--level", o.level, "Store N as the saved level before the first run (1 or more)")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()))
         ->type_name("N");
-    cli.add_option("--data-dir", o.dataDir, "Folder of the save file and the analytics log")
+    cli.add_option("--data-dir", o.dataDir,
+                   "Folder of the save file and the analytics log (default: $XDG_DATA_HOME/stackwood, or "
+                   "~/.local/share/stackwood where XDG_DATA_HOME is unset; here " +
+                       platform::DefaultDataDir().string() + ")")
         ->type_name("DIR");
-    cli.add_option("--content", o.contentDir, "Folder of the authored content")
+    cli.add_option("--content", o.contentDir,
+                   "Folder of the game's content (default: share/stackwood/content of the installed game, "
+                   "beside its bin folder; in a build folder, content/ of the source tree; here " +
+                       OwnContentForHelp() + ")")
         ->check(CLI::ExistingDirectory)
         ->type_name("DIR");
     cli.add_option("--seconds", o.seconds, "Game time a plain headless run lasts")
+        ->type_name("S")
         ->check(kFinite)
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
     auto* frameOpt =
         cli.add_option("--frame-time", o.frameTime, "Fixed frame time of a headless run, in seconds")
+            ->type_name("T")
             ->check(kFinite)
             ->check(CLI::Range(0.001, 0.25))
             ->capture_default_str();
@@ -95,19 +117,23 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes the arguments back to front
     try {
         cli.parse(reversed);
+    } catch (const CLI::CallForVersion& e) {
+        r.out = std::string(e.what()) + "\n";
+        r.exitCode = kExitOk;
+        return r;
     } catch (const CLI::CallForHelp&) {
         r.out = cli.help();
         r.exitCode = kExitOk;
         return r;
     } catch (const CLI::ParseError& e) {
         std::ostringstream msg;
-        msg << "game: " << e.what() << "\nRun 'game --help' for the options.\n";
+        msg << "game: " << e.what() << "\nRun 'stackwood --help' for the options.\n";
         r.err = msg.str();
         r.exitCode = kExitBadCommandLine;
         return r;
     }
     auto badLine = [&](const std::string& what) {
-        r.err = "game: " + what + "\nRun 'game --help' for the options.\n";
+        r.err = "game: " + what + "\nRun 'stackwood --help' for the options.\n";
         r.exitCode = kExitBadCommandLine;
         return r;
     };

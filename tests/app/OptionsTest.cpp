@@ -47,6 +47,39 @@ TEST(Options, HelpListsTheOptionsAndSucceeds) {
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 
+TEST(Options, HelpIsReadableAndNamesEachArgumentAndDefault) {
+    auto r = ParseOptions({"--help"});
+    ASSERT_EQ(r.exitCode, app::kExitOk);
+    // The parser's own notes stay out: validator texts, exclusions and needs.
+    for (const char* raw : {"FILE:FILE", "INT in", "FLOAT in", "Excludes", "Needs", ":DIR", "REQUIRED"})
+        EXPECT_EQ(r.out.find(raw), std::string::npos) << raw << "\n" << r.out;
+    for (const char* line : {"  --replay FILE ", "  --races K ", "  --level N ", "  --content DIR ",
+                             "  --data-dir DIR ", "  --seconds S ", "  --frame-time T ", "  --version "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_NE(r.out.find("(default: 10)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("~/.local/share/stackwood"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("share/stackwood/content"), std::string::npos) << r.out;
+    size_t start = 0;
+    while (start < r.out.size()) {
+        size_t end = r.out.find('\n', start);
+        if (end == std::string::npos) end = r.out.size();
+        const std::string line = r.out.substr(start, end - start);
+        // The one line that may pass the width is a path of this machine's spelled out in full.
+        if (line.find('/') == std::string::npos) {
+            EXPECT_LE(line.size(), 80u) << line;
+        }
+        start = end + 1;
+    }
+}
+
+TEST(Options, VersionIsPrintedAndSucceeds) {
+    auto r = ParseOptions({"--version"});
+    EXPECT_FALSE(r.options);
+    EXPECT_EQ(r.exitCode, app::kExitOk);
+    EXPECT_EQ(r.out, "stackwood " STACKWOOD_VERSION "\n");
+    EXPECT_TRUE(r.err.empty());
+}
+
 TEST(Options, GoodCommandLineIsRead) {
     auto r = ParseOptions({"--headless", "--level", "7", "--data-dir", "/tmp/x", "--seconds", "3"});
     ASSERT_TRUE(r.options);

@@ -1,5 +1,7 @@
 #include "platform/window/Window.h"
 
+#include "platform/window/WindowIcon.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -52,6 +54,7 @@ std::unique_ptr<Window> Window::Open(const Settings& settings, std::string& erro
         error = std::string("the window cannot be opened: ") + SDL_GetError();
         return nullptr;
     }
+    SetWindowIcon(w->m_window);
     w->m_context = SDL_GL_CreateContext(w->m_window);
     if (!w->m_context) {
         error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
