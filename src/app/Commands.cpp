@@ -152,6 +152,7 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;
     setup.solo = o.solo;
     setup.shop = o.shop;
+    if (o.newcomer) setup.newcomer = &content->newcomer;
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
         replay = ReadReplay(o, err);
@@ -288,7 +289,9 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
             content::RegisterGameScene(scene, content);
             scene.LoadScene(content::kGameScene);
             Runner(scene, o.frameTime).Step();
-            out << UiTree(scene, kUiScreenWidth, kUiScreenHeight).dump() << '\n';
+            const float width = o.windowSize ? static_cast<float>(o.windowSize->first) : kUiScreenWidth;
+            const float height = o.windowSize ? static_cast<float>(o.windowSize->second) : kUiScreenHeight;
+            out << UiTree(scene, width, height).dump() << '\n';
             return kExitOk;
         }
 

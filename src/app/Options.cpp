@@ -10,10 +10,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 namespace app {
 
 namespace {
+
+constexpr int kMinWindowSide = 100;    // pixels: smaller than this, no screen can show its buttons
+constexpr int kMaxWindowSide = 16384;  // beyond any display and any GL framebuffer
 
 // A range check alone lets "nan" through: every comparison with it is false.
 const CLI::Validator kFinite(
@@ -52,6 +56,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_flag("--solo", o.solo, "With --autoplay: the AI racers stay where they were placed");
     cli.add_flag("--shop", o.shop,
                  "With --races: at each start screen, buy skins while the stored coins cover the price");
+    std::string skill = "expert";
+    cli.add_option("--skill", skill,
+                   "With --autoplay: expert (knows the whole course, steers straight) or newcomer (a "
+                   "person's limits, set in balance.json)")
+        ->check(CLI::IsMember({"expert", "newcomer"}))
+        ->type_name("expert|newcomer")
+        ->capture_default_str();
     cli.add_option("--record", o.recordPath, "With --autoplay: write the input of the race to FILE")
         ->type_name("FILE");
     cli.add_option("--replay", o.replayPath,
@@ -108,7 +119,17 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         ->check(CLI::Range(1, 100000000))
         ->type_name("N");
     cli.add_flag("--stats", o.stats, "In the window: print the frame statistics as one JSON line at exit");
-    cli.get_option("--replay")->excludes("--record")->excludes("--levels")->excludes("--races");
+    std::string windowSize;
+    auto* windowSizeOpt =
+        cli.add_option("--window-size", windowSize,
+                       "The window's size in pixels when it opens (instead of 540x960 or the remembered full "
+                       "screen); with --dump-ui, the screen the layout is worked out for")
+            ->type_name("WxH");
+    cli.get_option("--replay")
+        ->excludes("--skill")
+        ->excludes("--record")
+        ->excludes("--levels")
+        ->excludes("--races");
     cli.get_option("--levels")->excludes("--races")->excludes("--record");
     cli.get_option("--races")->excludes("--record");
     cli.get_option("--jobs")->needs("--levels");
@@ -159,6 +180,21 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (o.headless && (!o.screenshotPath.empty() || o.frames || o.stats))
         return badLine(
             "--screenshot, --frames and --stats are for the window; they do not go with --headless");
+    o.newcomer = skill == "newcomer";
+    if (cli.get_option("--skill")->count() > 0 && !o.autoplay) return badLine("--skill goes with --autoplay");
+    if (windowSizeOpt->count() > 0) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        std::istringstream in(windowSize);
+        if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || (in >> rest) || w < kMinWindowSide ||
+            h < kMinWindowSide || w > kMaxWindowSide || h > kMaxWindowSide)
+            return badLine("--window-size: '" + windowSize + "' is not a size WxH in pixels, each side " +
+                           std::to_string(kMinWindowSide) + " to " + std::to_string(kMaxWindowSide));
+        if (o.headless && !o.dumpUi)
+            return badLine("--window-size is for the window or --dump-ui; a headless run has no screen");
+        if (o.dumpCourse) return badLine("--window-size does not go with --dump-course, which draws nothing");
+        o.windowSize = std::make_pair(w, h);
+    }
     o.frameTimeSet = frameOpt->count() > 0;
     r.options = o;
     return r;

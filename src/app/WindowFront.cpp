@@ -4,6 +4,7 @@
 #include "flow/GameManager.h"
 #include "presentation/CameraFollow.h"
 #include "presentation/PauseMenu.h"
+#include "presentation/SettingsPanel.h"
 #include "presentation/UIManager.h"
 
 #include "platform/audio/SdlAudio.h"
@@ -118,10 +119,15 @@ std::unique_ptr<WindowFront> WindowFront::Open(const Options& options, std::stri
     Window::Settings settings;
     const bool counted = !options.screenshotPath.empty() || options.frames;
     settings.vsync = !counted && !options.stats;
+    if (options.windowSize)
+        settings.width = options.windowSize->first, settings.height = options.windowSize->second;
     f->m_window = Window::Open(settings, error);
     if (!f->m_window) return nullptr;
     f->m_renderer = std::make_unique<GlRenderer>();
     if (!f->m_renderer->Init(error)) return nullptr;
+    Display::SetCurrent(f->m_window.get());
+    // A size asked for on the command line wins over the remembered full screen.
+    if (!options.windowSize) SettingsPanel::ApplyStoredFullscreen();
 
     std::string audioError;
     f->m_audio = SdlAudio::Open(audioError);
@@ -139,6 +145,7 @@ std::unique_ptr<WindowFront> WindowFront::Open(const Options& options, std::stri
 WindowFront::~WindowFront() {
     Haptics::SetBackend(nullptr);
     AudioBackend::SetCurrent(nullptr);
+    Display::SetCurrent(nullptr);
     m_audio.reset();
     m_renderer.reset();
     m_window.reset();
@@ -197,6 +204,7 @@ bool WindowFront::AfterFrame(Scene& scene) {
             m_stopped = true;
             return false;
         }
+        if (m_handPlay && in.fullscreenToggled) SettingsPanel::RememberFullscreen();
         if (m_handPlay)
             HandInput(scene, in);
         else
@@ -313,7 +321,8 @@ void WindowFront::HandInput(Scene& scene, const WindowInput& in) {
         for (FocusMove move : keys.focus) m_focus.Move(*m_pointer, move);
         // Escape goes back: out of the settings or the shop, or on from the pause; Start resumes too.
         if (keys.escape)
-            TapFirst(*m_pointer, {"UIManager.SettingsDisable", "UIManager.ShopDisable", "PauseMenu.Resume"});
+            TapFirst(*m_pointer, {"SettingsPanel.CancelReset", "UIManager.SettingsDisable",
+                                  "UIManager.ShopDisable", "PauseMenu.Resume"});
         else if (keys.pause && pause && pause->paused())
             TapFirst(*m_pointer, {"PauseMenu.Resume"});
         else if (keys.enter && m_focus.shown())

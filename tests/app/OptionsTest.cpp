@@ -26,8 +26,18 @@ TEST(Options, BadCommandLinesExitWithTwoAndAClearMessage) {
         {{"--content", "/no/such/folder"}, "/no/such/folder"},
         {{"stray"}, "stray"},
         {{"--autoplay", "--shop"}, "--shop"},
+        {{"--skill", "newcomer"}, "--skill goes with --autoplay"},
+        {{"--autoplay", "--skill", "novice"}, "--skill"},
+        {{"--autoplay", "--skill"}, "--skill"},
         {{"--dump-ui", "--autoplay"}, "--dump-ui"},
         {{"--dump-ui", "--dump-course"}, "--dump-ui"},
+        {{"--dump-ui", "--window-size", "960"}, "--window-size: '960' is not a size WxH"},
+        {{"--dump-ui", "--window-size", "960x"}, "--window-size"},
+        {{"--dump-ui", "--window-size", "960x540x2"}, "--window-size"},
+        {{"--dump-ui", "--window-size", "99x960"}, "each side 100 to 16384"},
+        {{"--dump-ui", "--window-size", "540x-960"}, "--window-size"},
+        {{"--dump-ui", "--window-size", "20000x960"}, "--window-size"},
+        {{"--headless", "--autoplay", "--window-size", "960x540"}, "a headless run has no screen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -88,6 +98,28 @@ TEST(Options, GoodCommandLineIsRead) {
     EXPECT_EQ(r.options->dataDir, "/tmp/x");
     EXPECT_DOUBLE_EQ(r.options->seconds, 3);
     EXPECT_FALSE(ParseOptions({}).options->level) << "no --level leaves the saved level alone";
+}
+
+TEST(Options, SkillPicksTheAutopilotAndTheExpertIsTheDefault) {
+    EXPECT_FALSE(ParseOptions({"--autoplay"}).options->newcomer);
+    EXPECT_FALSE(ParseOptions({"--autoplay", "--skill", "expert"}).options->newcomer);
+    auto r = ParseOptions({"--autoplay", "--skill", "newcomer", "--levels", "1-3"});
+    ASSERT_TRUE(r.options) << r.err;
+    EXPECT_TRUE(r.options->newcomer);
+    EXPECT_TRUE(ParseOptions({"--autoplay", "--races", "2", "--skill", "newcomer"}).options->newcomer);
+}
+
+TEST(Options, WindowSizeIsReadForTheDumpAndForTheWindow) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--dump-ui", "--window-size", "960x540"},
+          {"--headless", "--dump-ui", "--window-size", "960X540"},
+          {"--window-size", "960x540", "--frames", "3"}}) {
+        auto r = ParseOptions(args);
+        ASSERT_TRUE(r.options) << r.err;
+        ASSERT_TRUE(r.options->windowSize);
+        EXPECT_EQ(*r.options->windowSize, std::make_pair(960, 540));
+    }
+    EXPECT_FALSE(ParseOptions({"--dump-ui"}).options->windowSize);
 }
 
 TEST(Options, TheBinaryExitsWithTwoOnAnUnknownOption) {

@@ -98,9 +98,14 @@ bool Window::HasTouchScreen() {
     return false;
 }
 
-void Window::ToggleFullscreen() {
-    bool full = SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void Window::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
+
+bool Window::Fullscreen() const {
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Window::SetFullscreen(bool on) {
+    if (on != Fullscreen()) SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 namespace {
@@ -194,7 +199,10 @@ WindowInput Window::Poll() {
                 if (key == SDLK_TAB)
                     in.focus.push_back(e.key.keysym.mod & KMOD_SHIFT ? FocusMove::Previous : FocusMove::Next);
                 if (e.key.repeat) break;
-                if (key == SDLK_F11) ToggleFullscreen();
+                if (key == SDLK_F11) {
+                    ToggleFullscreen();
+                    in.fullscreenToggled = true;
+                }
                 if (key == SDLK_RETURN || key == SDLK_KP_ENTER) in.enter = true;
                 if (key == SDLK_ESCAPE) in.escape = true;
                 break;

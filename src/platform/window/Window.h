@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Math.h"
+#include "platform/services/Display.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,9 +26,10 @@ enum class FocusMove { Up, Down, Left, Right, Next, Previous };
 /// What happened since the last poll.
 struct WindowInput {
     bool quit = false;
-    bool enter = false;      // Enter, keypad Enter or the gamepad's south button
-    bool escape = false;     // Escape or the gamepad's east button
-    bool pause = false;      // the gamepad's Start button
+    bool enter = false;              // Enter, keypad Enter or the gamepad's south button
+    bool fullscreenToggled = false;  // F11 switched full screen on or off
+    bool escape = false;             // Escape or the gamepad's east button
+    bool pause = false;              // the gamepad's Start button
     bool lostFocus = false;  // the window lost the focus or was minimised or hidden: every press was let go
     std::vector<FocusMove> focus;  // arrow keys, Tab and Shift+Tab, the gamepad's d-pad, in order
     std::vector<PointerEvent> pointer;
@@ -35,7 +37,7 @@ struct WindowInput {
 
 /// The game's window: SDL2 with an OpenGL 3.3 core context (functions through libepoxy), resizable, F11
 /// toggles full screen. Reads the keyboard, mouse, touch and the first gamepad.
-class Window {
+class Window : public Display {
 public:
     struct Settings {
         int width = 540;
@@ -46,7 +48,7 @@ public:
 
     /// Opens the window; null with a message in `error` when no display or GL context can be had.
     static std::unique_ptr<Window> Open(const Settings& settings, std::string& error);
-    ~Window();
+    ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
@@ -65,6 +67,9 @@ public:
     int RefreshRate() const;
     /// Whether a touch screen is attached.
     static bool HasTouchScreen();
+    /// Whether the window fills the display (SDL's full-screen desktop mode).
+    bool Fullscreen() const override;
+    void SetFullscreen(bool on) override;
     /// Size of the drawable in pixels.
     int width() const;
     int height() const;

@@ -15,6 +15,7 @@
 #include "platform/ui/DropShadow.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ModelView.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/WorldText.h"
@@ -590,6 +591,7 @@ void GlRenderer::Gather(const Scene& scene) {
     m_particles.clear();
     m_worldTexts.clear();
     m_canvases.clear();
+    m_modelViews.clear();
     m_camera = nullptr;
     Camera* firstCamera = nullptr;
     std::vector<const GameObject*> ghostsHidden;
@@ -606,6 +608,8 @@ void GlRenderer::Gather(const Scene& scene) {
             m_worldTexts.push_back(static_cast<WorldText*>(c));
         else if (type == typeid(Canvas))
             m_canvases.push_back(static_cast<Canvas*>(c));
+        else if (type == typeid(ModelView))
+            m_modelViews.push_back(static_cast<ModelView*>(c));
         else if (type == typeid(Camera) && c->enabled()) {
             // As Camera::Main: the first tagged "MainCamera", else the first.
             auto* cam = static_cast<Camera*>(c);
@@ -621,6 +625,7 @@ void GlRenderer::Gather(const Scene& scene) {
             return std::binary_search(ghostsHidden.begin(), ghostsHidden.end(), &r->gameObject());
         });
     }
+    GatherModelViews();
 }
 
 void GlRenderer::Capture(const Scene& scene) {
@@ -632,6 +637,8 @@ void GlRenderer::Capture(const Scene& scene) {
         m_current[KeyOf(o)] = Pose{t.position(), t.rotation(), t.lossyScale()};
     };
     for (MeshRenderer* m : m_meshRenderers) keep(m->gameObject());
+    for (const auto& list : m_modelMeshes)
+        for (MeshRenderer* m : list) keep(m->gameObject());
     for (WorldText* w : m_worldTexts) keep(w->gameObject());
     for (ParticleSystem* p : m_particles) keep(p->gameObject());
     if (m_camera) keep(m_camera->gameObject());
@@ -1004,6 +1011,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         drawBackdrop();
     }
     DrawUi(width, height, stick);
+    DrawModelViews(width, height, alpha);
     glBindVertexArray(0);
 }
 

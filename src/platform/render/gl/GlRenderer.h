@@ -15,6 +15,7 @@ class Camera;
 class Canvas;
 class GameObject;
 class MeshRenderer;
+class ModelView;
 class ParticleSystem;
 class Scene;
 class TextAtlas;
@@ -113,6 +114,10 @@ private:
                        size_t instances);
     std::map<BatchKey, size_t> m_batchStart;
     void DrawUi(int width, int height, const StickOverlay& stick);
+    /// Takes the renderers under a shown model view's model out of the course's draw (GlModelViews.cpp).
+    void GatherModelViews();
+    /// Draws each shown model view's model in its box, over the screens (GlModelViews.cpp).
+    void DrawModelViews(int width, int height, float alpha);
     /// Sorts the components of the shown objects into the lists below, in one pass over the scene.
     void Gather(const Scene& scene);
 
@@ -120,6 +125,8 @@ private:
     std::vector<ParticleSystem*> m_particles;
     std::vector<WorldText*> m_worldTexts;
     std::vector<Canvas*> m_canvases;
+    std::vector<ModelView*> m_modelViews;
+    std::vector<std::vector<MeshRenderer*>> m_modelMeshes;  // per model view, drawn only in its box
     Camera* m_camera = nullptr;
     Ref<GameObject> m_focus;
     float m_frameSeconds = 1.0f / 60;
