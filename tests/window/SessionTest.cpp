@@ -458,6 +458,12 @@ TEST_F(SessionTest, ThePausePanelIsDrawnOverTheRace) {
 /// Brings the game from wherever it stands into a running race, as a person at the keyboard would: back out
 /// of panels, resume, claim and collect, then START.
 bool ReachARace(Game& game, Keyboard& keys) {
+    // A race the storm started may be nearly over: it is restarted, for a whole race to steer in.
+    if (Racing() && !app::WindowFront::Paused()) keys.Pause();
+    if (app::WindowFront::Paused() && !Shown(Ui()->Settings) &&
+        keys.MoveTo(FocusMove::Next, "PauseMenu.Restart"))
+        keys.Confirm();
+    game.Frames(3);
     for (int i = 0; i < 40; ++i) {
         if (Racing() && !app::WindowFront::Paused()) return true;
         UIManager* ui = Ui();
@@ -479,7 +485,8 @@ bool ReachARace(Game& game, Keyboard& keys) {
 
 /// A drag on the play area from `from` by `by` (window pixels, y up), held for `frames` frames.
 void Drag(Game& game, platform::Vec2 from, platform::Vec2 by, int frames) {
-    const int h = 960;
+    int w = 0, h = 0;  // the window's size, as mouse events measure it
+    SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
     auto mouse = [&](Uint32 type, platform::Vec2 at, Uint32 state) {
         SDL_Event e{};
         e.type = type;
@@ -604,10 +611,13 @@ TEST_F(SessionTest, AfterAStormOfInputTheRacerSteers) {
               }),
               1.0f)
         << "the keys do not steer";
-    EXPECT_GT(runs([&](float x, float y) {
-                  Drag(game, {270, 400}, {x * 150, y * 150}, 40);
-              }),
-              1.0f)
+    EXPECT_GT(
+        runs([&](float x, float y) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            Drag(game, {static_cast<float>(w) / 2, static_cast<float>(h) * 0.4f}, {x * 150, y * 150}, 40);
+        }),
+        1.0f)
         << "the mouse does not steer";
 }
 
