@@ -17,6 +17,7 @@
 #include "player/Player.h"
 #include "presentation/CameraFollow.h"
 #include "presentation/PauseMenu.h"
+#include "presentation/RaceHud.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/SoundManager.h"
 #include "presentation/TextHolder2.h"
@@ -349,6 +350,11 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     WireUIManager(*ui, screens, c.screens);
     WireShop(*shop, screens, c.screens);
     Ref<SettingsPanel> settings = &BuildSettingsPanel(screens, c.screens);
+    auto& hud = ui->gameObject().AddComponent<RaceHud>();
+    hud.player = pl;
+    hud.levelGenerator = gen;
+    hud.camera = camera->GetComponent<platform::Camera>();
+    WireRaceHud(hud, screens, c.screens);
     ui->shopControler = shop;
     BuildShopSlots(s, *hostOf.at("Shop"), *shop, c.shop, *pl->Axe, c.screens, screens);
     BuildShopPreview(s, *ui->AxePreview, *shop, *shop->SkinPreview);

@@ -12,6 +12,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/physics/CharacterBody.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/ScreenClutter.h"
 #include "platform/ui/WorldText.h"
 
 #include <string>
@@ -112,7 +113,8 @@ GameObject& BuildEnemy(Scene& s, const Content& c, const RacerDef& d, const Shar
     GameObject& text = Node(s, "Text", &tag.transform());
     auto& label = text.AddComponent<platform::WorldText>();
     label.size = 0.3f;
-    label.color = d.color;
+    label.color = platform::clutter::ReadableOverBlack(d.color);
+    label.givesWay = true;
     name.TextName = text;
     en.nameH = &name;
     return root;

@@ -90,4 +90,26 @@ const std::vector<ColorField<Shop>>& ShopColorFields() {
     return colors;
 }
 
+const std::vector<ElementField<RaceHud>>& RaceHudElementFields() {
+    using H = RaceHud;
+    static const std::vector<ElementField<H>> fields = {
+        {"Hud", &H::Hud},
+        {"LogCount", &H::LogCount},
+        {"StepsBox", &H::StepsBox},
+        {"StepCount", &H::StepCount},
+        {"PlaceTxt", &H::PlaceTxt},
+        {"PlaceOfTxt", &H::PlaceOfTxt},
+        {"Hint", &H::Hint},
+        {"HintTxt", &H::HintTxt},
+        {"HintArrow", &H::HintArrow},
+        {"ResultPlace", &H::ResultPlace},
+    };
+    return fields;
+}
+
+const std::vector<ColorField<RaceHud>>& RaceHudColorFields() {
+    static const std::vector<ColorField<RaceHud>> colors;
+    return colors;
+}
+
 }  // namespace content

@@ -195,7 +195,7 @@ const std::vector<std::string>& ScreenOperations() {
 ScreensDef ReadScreens(const std::string& dir, const Content& loaded) {
     auto json = Reader::ParseFile(dir, kFile);
     Reader r(kFile, json);
-    r.ExpectKeys({"canvas", "fonts", "sprites", "elements", "UIManager", "SettingsPanel", "Shop"});
+    r.ExpectKeys({"canvas", "fonts", "sprites", "elements", "UIManager", "SettingsPanel", "Shop", "RaceHud"});
     ScreensDef d;
 
     Reader canvas = r.Child("canvas");
@@ -305,6 +305,9 @@ ScreensDef ReadScreens(const std::string& dir, const Content& loaded) {
         if (hint == byName.end() || hint->second->parent != d.shop.fields.at("notEnoughMon"))
             shop.FailField("noMonHint", "must name a child element of the notEnoughMon element");
     }
+    Reader hud = r.Child("RaceHud");
+    hud.ExpectKeys({"fields", "colors"});
+    d.hud = ReadFields(hud, RaceHudElementFields(), RaceHudColorFields(), byName);
     Reader slots = shop.Child("slots");
     slots.ExpectKeys({"parent", "columns", "size", "spacing", "button", "buttonColor", "corners",
                       "questionMark", "iconPrefix"});

@@ -5,6 +5,8 @@
 #include "CourseSceneFixture.h"
 #include "course/SliceSC.h"
 
+#include "platform/render/ScreenClutter.h"
+
 #include <map>
 
 namespace coursetest {
@@ -155,6 +157,7 @@ TEST_F(TreeTest, PlayerFellingFollowsItsTimes) {
 
     auto at = Timeline(
         {{"cut", [&] { return t.mesh2->GetMaterial(1) == t.holder->CutColor; }},
+         {"fadeStarts", [&] { return t.mesh1->fadeSince >= 0 && t.mesh2->fadeSince >= 0; }},
          {"hit",
           [&] { return t.tree->anim->IsTriggerSet(TreeSC::anim_Hit) || t.tree->anim->IsInState("fall"); }},
          {"freed",
@@ -180,6 +183,10 @@ TEST_F(TreeTest, PlayerFellingFollowsItsTimes) {
          {"standing", [&] { return !t.tree->Destroyed; }}},
         8.2f);
     EXPECT_NEAR(At(at, "cut"), 0.2f, 1e-3f);
+    // The drawn tree fades from the hit and is gone within a third of a second, long before its rules hide
+    // it.
+    EXPECT_NEAR(At(at, "fadeStarts"), 0.2f, 1e-3f);
+    EXPECT_LE(platform::clutter::kFellFadeSeconds, 0.34f);
     EXPECT_NEAR(At(at, "hit"), 0.2f, 1e-3f);
     EXPECT_NEAR(At(at, "freed"), 0.2f, 1e-3f);
     EXPECT_NEAR(At(at, "holderOut"), 0.2f, 1e-3f);
@@ -362,6 +369,8 @@ TEST_F(TreeTest, RespawnPutsThePartsBackAndRestoresTheLook) {
     EXPECT_EQ(t.mesh1->material(), trunkLook);  // the trunk keeps its own look under the crown's
     EXPECT_EQ(t.mesh2->material(), t.holder->Normal);
     EXPECT_EQ(t.mesh2->GetMaterial(1), t.holder->CutColor);  // the cut stays until a see-through leave
+    EXPECT_LT(t.mesh1->fadeSince, 0) << "a tree that stands again is drawn in full";
+    EXPECT_LT(t.mesh2->fadeSince, 0);
     EXPECT_TRUE(t.tree->rg->isKinematic());
     EXPECT_EQ(t.tree->rg->constraints(), platform::Constraints::FreezeAll);
     EXPECT_TRUE(t.tree->anim->enabled());

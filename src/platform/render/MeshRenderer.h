@@ -19,6 +19,9 @@ public:
     /// Local units before the transform's scale: a box's full extents; the x and z diameters and the y height
     /// of a cylinder, cone, capsule or sphere; the x and z sides of a plane, which faces +y.
     Vec3 size{1};
+    /// Drawing only: the scene time at which the mesh began to fade out of sight (a felled tree); below 0 it
+    /// is drawn as its materials say. Nothing simulated reads it.
+    double fadeSince = -1;
 
     /// The material of slot 0 (the shared object itself, never a copy), or null when there is none.
     std::shared_ptr<Material> material() const;

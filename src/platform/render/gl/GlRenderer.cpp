@@ -8,6 +8,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/ScreenClutter.h"
 #include "platform/render/gl/MeshGen.h"
 #include "platform/render/gl/TextAtlas.h"
 #include "platform/ui/Button.h"
@@ -781,8 +782,10 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     Color clear = camera ? camera->backgroundColor : Color{0.2f, 0.22f, 0.28f, 1};
 
     glm::mat4 viewProj(1);
-    Vec3 eye(0);
+    Vec3 eye(0), viewForward(0, 0, 1), viewRight(1, 0, 0), viewUp(0, 1, 0);
+    float pixelsPerUnit = 0;  // screen pixels a world unit spans at depth 1
     if (camera) {
+        camera->viewAspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
         const GameObject& co = camera->gameObject();
         Pose cp = PoseOf(&co, KeyOf(co), alpha);
         // The view of the blended pose, built the way the camera builds its own.
@@ -794,10 +797,12 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         view[3][0] = -glm::dot(r, cp.position);
         view[3][1] = -glm::dot(u, cp.position);
         view[3][2] = glm::dot(f, cp.position);
-        viewProj =
-            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1))) *
-            view;
+        const glm::mat4 proj =
+            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
+        viewProj = proj * view;
         eye = cp.position;
+        viewForward = f, viewRight = r, viewUp = u;
+        pixelsPerUnit = proj[1][1] * static_cast<float>(height) * 0.5f;
     }
     const Frustum frustum(viewProj);
     if (camera) StepOcclusion(eye, alpha);
@@ -823,6 +828,8 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         Mesh& mesh = MeshFor(static_cast<int>(r->mesh), ratio, id);
         glm::mat4 model = Matrix(pose, r->size);
         const float faded = r->mesh == MeshKind::Box ? Faded(KeyOf(o)) : 0.0f;
+        const float gone = clutter::FadeShare(r->fadeSince, scene.time(), clutter::kFellFadeSeconds);
+        if (gone >= 1) continue;
         // Ends painted like the body (one material, or the same in both slots) go in the body's draw.
         const bool ends = mesh.totalCount > mesh.bodyCount;
         const bool oneLook = ends && (slots.size() < 2 || !slots[1] || slots[1] == slots[0]);
@@ -837,6 +844,10 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
                 // A solid between the camera and the racer is drawn see-through, after what it hid.
                 c.a *= 1 - (1 - kFadedAlpha) * faded;
                 mode = 2;
+            }
+            if (gone > 0) {
+                c.a *= 1 - gone;
+                if (mode == 0) mode = 2;
             }
             batches[{id, oneLook ? kWholeMesh : slot, mode}].push_back(MakeInstance(model, c));
         }
@@ -853,7 +864,8 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             glm::mat4 s =
                 glm::scale(glm::translate(glm::mat4(1), Vec3(pose.position.x, groundY, pose.position.z)),
                            Vec3(radius * 2, 1, radius * 2));
-            batches[{planeId, 0, 3}].push_back(MakeInstance(s, Color{0.05f, 0.05f, 0.12f, 0.38f}));
+            batches[{planeId, 0, 3}].push_back(
+                MakeInstance(s, Color{0.05f, 0.05f, 0.12f, 0.38f * (1 - gone)}));
         }
     }
 
@@ -882,6 +894,9 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             Vec3 dir = glm::normalize(Vec3(std::cos(a) * (1 - up * 0.6f), up, std::sin(a) * (1 - up * 0.6f)));
             Vec3 at = pose.position + dir * (p->startSpeed * sp * age) + Vec3(0, -3.0f * age * age, 0);
             float size = p->startSize * (1 - 0.7f * age / life);
+            size = std::min(size, clutter::ChipSizeLimit(glm::dot(at - eye, viewForward), pixelsPerUnit,
+                                                         static_cast<float>(height)));
+            if (size <= 0) continue;
             glm::mat4 m = glm::translate(glm::mat4(1), at) *
                           glm::rotate(glm::mat4(1), a + age * 6, glm::normalize(Vec3(1, up, 0.3f)));
             m = glm::scale(m, Vec3(size));
@@ -951,21 +966,78 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         DrawBatches(batches, true);
         glDisable(GL_CULL_FACE);
 
-        // World text: every name tag and pop-up from the one atlas, in one call.
-        std::vector<float> verts;
+        // World text: every name tag and pop-up from the one atlas, in one call. Each keeps a readable size
+        // on screen, no taller than a tap target; a name tag gives way where it would cover the followed
+        // racer or a nearer tag; a dark outline keeps the ink readable over any backdrop.
+        struct Placed {
+            const WorldText* text;
+            TextAtlas::Entry entry;
+            Pose pose;
+            float lineH, ink;
+        };
+        std::vector<Placed> placed;
+        const float unit = m_canvases.empty() ? static_cast<float>(height) / 960.0f
+                                              : m_canvases.front()->ScaleFactor(static_cast<float>(width),
+                                                                                static_cast<float>(height));
         for (WorldText* w : m_worldTexts) {
             if (!w->enabled() || w->text.empty()) continue;
             const TextAtlas::Entry* e = m_text->Get(w->text);
             if (!e) continue;
-            TextAtlas::Entry entry = *e;
             const GameObject& o = w->gameObject();
             Pose pose = PoseOf(&o, KeyOf(o), alpha);
+            // Text right at the camera would cover the screen: it fades out over the last few units.
+            const float fade = std::clamp((glm::length(pose.position - eye) - 2.5f) / 3.0f, 0.0f, 1.0f);
+            if (fade <= 0) continue;
             float lineH = w->size * pose.scale.y;
+            const float depth = glm::dot(pose.position - eye, viewForward);
+            if (depth > 0.01f && pixelsPerUnit > 0)
+                lineH *= clutter::TagScale(lineH * pixelsPerUnit / depth, clutter::kTagMinUnits * unit,
+                                           clutter::kTagMaxUnits * unit);
+            placed.push_back({w, *e, pose, lineH, fade});
+        }
+        {
+            auto toScreen = [&](Vec3 p) {
+                const glm::vec4 c = viewProj * glm::vec4(p, 1);
+                if (c.w <= 1e-4f) return Vec2(-1e9f);
+                return Vec2((c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width),
+                            (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(height));
+            };
+            clutter::Box focusBox{-1e9f, -1e9f, -1e9f, -1e9f};
+            if (const GameObject* focus = m_focus.Get(); focus && focus->activeInHierarchy()) {
+                const Vec3 feet = PoseOf(focus, KeyOf(*focus), alpha).position;
+                focusBox = {1e9f, 1e9f, -1e9f, -1e9f};
+                for (float sx : {-0.4f, 0.4f})
+                    for (float sy : {0.0f, 1.7f}) {
+                        const Vec2 q = toScreen(feet + viewRight * sx + Vec3(0, sy, 0));
+                        focusBox = {std::min(focusBox.x0, q.x), std::min(focusBox.y0, q.y),
+                                    std::max(focusBox.x1, q.x), std::max(focusBox.y1, q.y)};
+                    }
+            }
+            std::vector<clutter::Tag> tags;
+            std::vector<size_t> tagOf;
+            for (size_t i = 0; i < placed.size(); ++i) {
+                const Placed& t = placed[i];
+                const float depth = glm::dot(t.pose.position - eye, viewForward);
+                if (!t.text->givesWay || depth <= 0.01f) continue;
+                const Vec2 c = toScreen(t.pose.position);
+                const float hpx = t.lineH * pixelsPerUnit / depth;
+                const float wpx =
+                    hpx * static_cast<float>(t.entry.width) / static_cast<float>(std::max(t.entry.height, 1));
+                tags.push_back({{c.x - wpx / 2, c.y - hpx / 2, c.x + wpx / 2, c.y + hpx / 2}, depth});
+                tagOf.push_back(i);
+            }
+            const std::vector<float> keep = clutter::GiveWay(tags, focusBox);
+            for (size_t k = 0; k < tagOf.size(); ++k) placed[tagOf[k]].ink *= keep[k];
+        }
+        std::vector<float> verts;
+        for (const Placed& t : placed) {
+            const TextAtlas::Entry& entry = t.entry;
+            const float lineH = t.lineH;
             float lineW =
                 lineH * static_cast<float>(entry.width) / static_cast<float>(std::max(entry.height, 1));
-            Vec3 right = pose.rotation * math::Right() * lineW, up = pose.rotation * math::Up() * lineH;
-            Vec3 origin = pose.position - right * 0.5f - up * 0.5f;
-            int col = static_cast<int>(w->alignment) % 3;
+            Vec3 right = t.pose.rotation * math::Right() * lineW, up = t.pose.rotation * math::Up() * lineH;
+            Vec3 origin = t.pose.position - right * 0.5f - up * 0.5f;
+            int col = static_cast<int>(t.text->alignment) % 3;
             if (col == 0) origin += right * 0.5f;
             if (col == 2) origin -= right * 0.5f;
             auto quad = [&](Vec3 o0, Color c) {
@@ -980,14 +1052,13 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
                 vert(p11, entry.u1, entry.v0);
                 vert(p01, entry.u0, entry.v0);
             };
-            Vec3 shadow = (pose.rotation * math::Right()) * (lineH * 0.06f) -
-                          (pose.rotation * math::Up()) * (lineH * 0.06f);
-            // Text right at the camera would cover the screen: it fades out over the last few units.
-            const float fade = std::clamp((glm::length(pose.position - eye) - 2.5f) / 3.0f, 0.0f, 1.0f);
-            if (fade <= 0) continue;
-            Color ink = w->color;
-            ink.a *= fade;
-            quad(origin + shadow, Color{0, 0, 0, 0.55f * ink.a});
+            Color ink = t.text->color;
+            ink.a *= t.ink;
+            const Vec3 across = t.pose.rotation * math::Right() * (lineH * 0.035f),
+                       upward = t.pose.rotation * math::Up() * (lineH * 0.035f);
+            for (const Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1), Vec2(0.7f, 0.7f),
+                                 Vec2(-0.7f, 0.7f), Vec2(0.7f, -0.7f), Vec2(-0.7f, -0.7f)})
+                quad(origin + across * d.x + upward * d.y, Color{0, 0, 0, 0.6f * ink.a});
             quad(origin, ink);
         }
         if (!verts.empty()) {
