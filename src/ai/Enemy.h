@@ -37,6 +37,7 @@ public:
     static constexpr const char* LayerNormal = "AiPlayer";
 
     bool canMove = false;
+    bool stayPut = false;  // held where it was placed (a solo run), whatever knocks it down and up again
     int32_t Floor = 1;
     bool BuildABridge = false;  // walks to BridgePos instead of TargetPosition and does not flee
     float speed = 3;            // units per second
