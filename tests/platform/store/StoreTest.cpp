@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -268,7 +269,7 @@ void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
 class DamagedFileTest : public StoreTest, public testing::WithParamInterface<Damage> {};
 
-TEST_P(DamagedFileTest, IsMovedAsideReportedOnceAndReplacedByAFreshStore) {
+TEST_P(DamagedFileTest, IsMovedAsideReportedOnceAndReplacedByAFreshStoreOfWhatCouldBeRead) {
     const std::string original = GetParam().bytes(HealthyFileBytes(400));
     WriteBytes(SavePath(), original);
     WriteBytes(dir / "save.sqlite-wal", "stale journal");
@@ -286,7 +287,13 @@ TEST_P(DamagedFileTest, IsMovedAsideReportedOnceAndReplacedByAFreshStore) {
     EXPECT_TRUE(fs::exists(dir / "save.sqlite.damaged-1-shm"));
 
     ASSERT_TRUE(store->IsPersistent());
-    EXPECT_FALSE(store->HasKey("key number 3"));
+    // The fresh save holds what could be read back, each value as it was.
+    for (int i = 0; i < 400; ++i) {
+        const std::string key = "key number " + std::to_string(i);
+        if (store->HasKey(key)) {
+            EXPECT_EQ(store->GetInt(key), i) << key;
+        }
+    }
     store->SetInt("Halvarin_SAVED_LEVEL", 3);
     EXPECT_NE(ReadBytes(dir / "save.sqlite-wal"), "stale journal");
     store.reset();
@@ -496,6 +503,73 @@ TEST_F(StoreTest, AFullDiskIsReportedOnceAndReadsKeepWorking) {
     messages = StderrOf([&] { store = Store::Open(dir); });
     EXPECT_EQ(messages, "");
     EXPECT_EQ(store->GetInt("before"), 1);
+}
+
+// The writes of 300 races (each game over with its coins, each claim, a purchase now and then): the journal
+// is folded into the file every few pages and never grows past its cap.
+TEST_F(StoreTest, TheJournalStaysUnderItsCapOverThreeHundredRaces) {
+    std::unique_ptr<Store> store = Store::Open(dir);
+    std::uintmax_t largest = 0;
+    auto measure = [&] { largest = std::max(largest, fs::file_size(dir / "save.sqlite-wal")); };
+    for (int race = 1; race <= 300; ++race) {
+        {
+            Store::Transaction gameOver(*store);
+            store->SetInt("Halvarin_SAVED_LEVEL", race + 1);
+            store->SetInt("Halvarin_Unclaimed_Coins", 40 + race % 30);
+        }
+        measure();
+        {
+            Store::Transaction claim(*store);
+            store->SetInt("TOTALCURRENCY",
+                          store->GetInt("TOTALCURRENCY") + store->GetInt("Halvarin_Unclaimed_Coins"));
+            store->DeleteKey("Halvarin_Unclaimed_Coins");
+        }
+        measure();
+        if (race % 25 == 0) {
+            Store::Transaction purchase(*store);
+            store->SetInt("Halvarin_Paid_Spin", 1);
+            store->SetInt("TOTALCURRENCY", store->GetInt("TOTALCURRENCY") - 500);
+        }
+        measure();
+    }
+    EXPECT_FALSE(store->HasUnsavedChanges());
+    EXPECT_GT(largest, 0u);
+    EXPECT_LE(largest, static_cast<std::uintmax_t>(Store::JournalLimitBytes));
+}
+
+// Writes made in a transaction are saved in one commit at its end, and only then: a process killed inside it
+// leaves none of them; reads inside see them all.
+TEST_F(StoreTest, ATransactionSavesItsWritesTogetherAtItsEnd) {
+    std::unique_ptr<Store> store = Store::Open(dir);
+    store->SetInt("TOTALCURRENCY", 900);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Store::Transaction payment(*store);
+        store->SetInt("Halvarin_Paid_Spin", 1);
+        store->SetInt("TOTALCURRENCY", 400);
+        if (store->GetInt("TOTALCURRENCY") != 400 || !store->HasKey("Halvarin_Paid_Spin")) _exit(1);
+        {
+            Store::Transaction nested(*store);
+            store->SetInt("other", 1);
+        }
+        _exit(RawDb(SavePath()).Column("SELECT count(*) FROM kv")[0] == "1" ? 0 : 2);  // killed here
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a read inside missed a write, 2: a write was saved early";
+    EXPECT_EQ(store->GetInt("TOTALCURRENCY"), 900);
+    EXPECT_FALSE(store->HasKey("Halvarin_Paid_Spin"));
+    {
+        Store::Transaction payment(*store);
+        store->SetInt("Halvarin_Paid_Spin", 1);
+        store->SetInt("TOTALCURRENCY", 400);
+    }
+    store.reset();
+    store = Store::Open(dir);
+    EXPECT_EQ(store->GetInt("TOTALCURRENCY"), 400);
+    EXPECT_EQ(store->GetInt("Halvarin_Paid_Spin"), 1);
 }
 
 class CurrentStoreTest : public StoreTest {
