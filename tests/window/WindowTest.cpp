@@ -576,30 +576,6 @@ TEST_F(WindowTest, AFloorBetweenTheCameraAndThePlayerFadesOut) {
         << "the floor did not come back once nothing was to be kept in sight";
 }
 
-// A fade follows drawn time, not the count of drawn frames: at every display rate it is as far along after
-// the same time, fully out after 8/60 s and back in as long. Needs no GL.
-TEST(OcclusionFadeTest, TakesTheSameTimeAtEveryDisplayRate) {
-    struct Case {
-        int hertz;
-    };
-    for (const Case c : {Case{30}, Case{60}, Case{120}, Case{144}}) {
-        const float frame = 1.0f / static_cast<float>(c.hertz);
-        auto run = [&](float fade, bool hiding, float seconds) {
-            for (int i = 0; i < static_cast<int>(std::lround(seconds * static_cast<float>(c.hertz))); ++i)
-                fade = platform::GlRenderer::FadeAfter(fade, hiding, frame);
-            return fade;
-        };
-        SCOPED_TRACE(c.hertz);
-        const float half = run(0, true, 1.0f / 15);
-        EXPECT_NEAR(half, 0.5f, 0.05f) << "halfway after 4/60 s";
-        const float out = run(half, true, 1.0f / 15);
-        EXPECT_FLOAT_EQ(out, 1.0f);
-        EXPECT_FLOAT_EQ(run(out, true, 1.0f), 1.0f) << "a fade goes no further than all the way";
-        EXPECT_NEAR(run(out, false, 1.0f / 15), 0.5f, 0.05f);
-        EXPECT_FLOAT_EQ(run(out, false, 0.2f), 0.0f) << "a fade comes back all the way";
-    }
-}
-
 // Needs no display and no GL, so it runs in the sanitizer build too.
 TEST(WindowNoDisplayTest, NoDisplayIsReportedWithExitTwo) {
     const fs::path data = fs::temp_directory_path() / ("stackwood-nodisplay-" + std::to_string(getpid()));

@@ -7,6 +7,7 @@
 #include "platform/render/GhostOf.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/OcclusionFade.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/gl/MeshGen.h"
 #include "platform/render/gl/Shaders.h"
@@ -82,28 +83,6 @@ public:
 private:
     glm::vec4 m_planes[6];
 };
-
-/// Whether the segment from `a` to `b` passes through the box the matrix makes of the unit cube around the
-/// origin (translation, rotation and a scale on each axis).
-bool SegmentHitsBox(const Vec3& a, const Vec3& b, const Vec3& centre, const Quat& rotation,
-                    const Vec3& extent) {
-    const Quat back = glm::conjugate(rotation);
-    const Vec3 p = back * (a - centre) / extent, q = back * (b - centre) / extent;
-    const Vec3 d = q - p;
-    float enter = 0, leave = 1;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(d[i]) < 1e-6f) {
-            if (std::fabs(p[i]) > 0.5f) return false;
-            continue;
-        }
-        float t0 = (-0.5f - p[i]) / d[i], t1 = (0.5f - p[i]) / d[i];
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave) return false;
-    }
-    return true;
-}
 
 /// A small hash to scatter particles the same way every time a play is drawn.
 float Hash01(uint32_t x) {
@@ -407,15 +386,8 @@ void GlRenderer::DrawBatches(const std::map<BatchKey, std::vector<Instance>>& ba
     }
 }
 
-namespace {
-constexpr float kFadeSeconds = 8.0f / 60;        // of drawn time, from solid to faded all the way
-constexpr float kFadedAlpha = 0.22f;             // what is left of a box faded all the way
-constexpr float kOccluderSide = 0.8f;            // a box whose longest side is shorter never hides a racer
-constexpr float kFocusHeights[] = {0.5f, 1.1f};  // above the focus's feet: its body and its head
-}  // namespace
-
 void GlRenderer::StepOcclusion(const Vec3& eye, float alpha) {
-    std::unordered_map<uint64_t, float> hiding;
+    std::vector<uint64_t> hiding;
     const GameObject* focus = m_focus.Get();
     if (focus && focus->activeInHierarchy()) {
         const Pose at = PoseOf(focus, KeyOf(*focus), alpha);
@@ -429,33 +401,12 @@ void GlRenderer::StepOcclusion(const Vec3& eye, float alpha) {
                 onFocus = &t->gameObject() == focus;
             if (onFocus) continue;
             const Pose pose = PoseOf(&o, KeyOf(o), alpha);
-            const Vec3 extent = glm::abs(r->size * pose.scale);
-            if (std::max({extent.x, extent.y, extent.z}) < kOccluderSide) continue;
-            for (float h : kFocusHeights) {
-                // Stopping short of the racer keeps the ground it stands on out of the test.
-                const Vec3 target = at.position + Vec3(0, h, 0);
-                if (SegmentHitsBox(eye, glm::mix(eye, target, 0.92f), pose.position, pose.rotation, extent)) {
-                    hiding[KeyOf(o)] = 1;
-                    break;
-                }
-            }
+            const OcclusionFade::Box box{KeyOf(o), pose.position, pose.rotation,
+                                         glm::abs(r->size * pose.scale)};
+            if (OcclusionFade::Hides(eye, at.position, box)) hiding.push_back(box.key);
         }
     }
-    for (const auto& [key, one] : hiding) m_fade.try_emplace(key, 0.0f);
-    for (auto& [key, fade] : m_fade) fade = FadeAfter(fade, hiding.count(key) > 0, m_frameSeconds);
-    std::erase_if(m_fade, [](const auto& entry) { return entry.second <= 0; });
-}
-
-float GlRenderer::FadeAfter(float fade, bool hiding, float seconds) {
-    const float step = std::max(0.0f, seconds) / kFadeSeconds;
-    return hiding ? std::min(1.0f, fade + step) : std::max(0.0f, fade - step);
-}
-
-float GlRenderer::Faded(uint64_t key) const {
-    auto it = m_fade.find(key);
-    if (it == m_fade.end()) return 0;
-    const float t = it->second;
-    return t * t * (3 - 2 * t);  // eased in and out
+    m_fade.Step(hiding, m_frameSeconds);
 }
 
 void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick) {
@@ -510,7 +461,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         const float ratio = CapsuleRatio(extent);
         Mesh& mesh = MeshFor(static_cast<int>(r->mesh), ratio, id);
         glm::mat4 model = Matrix(pose, r->size);
-        const float faded = r->mesh == MeshKind::Box ? Faded(KeyOf(o)) : 0.0f;
+        const float faded = r->mesh == MeshKind::Box ? m_fade.Faded(KeyOf(o)) : 0.0f;
         // Ends painted like the body (one material, or the same in both slots) go in the body's draw.
         const bool ends = mesh.totalCount > mesh.bodyCount;
         const bool oneLook = ends && (slots.size() < 2 || !slots[1] || slots[1] == slots[0]);
@@ -523,7 +474,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             int mode = ModeOf(*m);
             if (faded > 0 && mode == 0) {
                 // A solid between the camera and the racer is drawn see-through, after what it hid.
-                c.a *= 1 - (1 - kFadedAlpha) * faded;
+                c.a *= 1 - (1 - OcclusionFade::kFadedAlpha) * faded;
                 mode = 2;
             }
             batches[{id, oneLook ? kWholeMesh : slot, mode}].push_back(MakeInstance(model, c));

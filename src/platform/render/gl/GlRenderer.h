@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/render/OcclusionFade.h"
 
 #include <cstdint>
 #include <map>
@@ -58,9 +59,6 @@ public:
     /// How much drawn time the next frame stands for, in seconds (1/60 until told otherwise): the fades run
     /// on it, so they take as long at 120 Hz as at 60 Hz.
     void SetFrameTime(float seconds) { m_frameSeconds = seconds; }
-    /// A fade (0 solid .. 1 faded all the way) after `seconds` more of drawn time, going out while the box
-    /// hides the focus and back in once it does not.
-    static float FadeAfter(float fade, bool hiding, float seconds);
     /// The benchmark's reference frame: `count` lit cubes in one instanced call.
     void DrawReferenceCubes(int count, int width, int height);
     const FrameStats& stats() const { return m_stats; }
@@ -96,10 +94,8 @@ private:
     };
 
     Mesh& MeshFor(int kind, float capRatio, int& id);
-    /// Steps the fade of every box between `eye` and the focus by the frame's drawn time; Faded() reads it.
+    /// Steps the fade of every box between `eye` and the focus by the frame's drawn time.
     void StepOcclusion(const Vec3& eye, float alpha);
-    /// 0 for a box drawn solid, up to 1 for one faded all the way.
-    float Faded(uint64_t key) const;
     Pose PoseOf(const void* object, uint64_t key, float alpha) const;
     void DrawBatches(const std::map<BatchKey, std::vector<Instance>>& batches, bool seeThrough);
     /// Uploads every batch's instances in one buffer (one upload a frame: a software driver waits for its
@@ -123,7 +119,7 @@ private:
     Camera* m_camera = nullptr;
     Ref<GameObject> m_focus;
     float m_frameSeconds = 1.0f / 60;
-    std::unordered_map<uint64_t, float> m_fade;  // boxes fading out or back in, by object key
+    OcclusionFade m_fade;
 
     std::unique_ptr<TextAtlas> m_text;
     unsigned m_meshProgram = 0, m_shadowProgram = 0, m_uiProgram = 0, m_uiIconProgram = 0, m_textProgram = 0,
