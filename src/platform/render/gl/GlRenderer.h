@@ -2,6 +2,8 @@
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/render/OcclusionFade.h"
+#include "platform/render/gl/FrameStats.h"
+#include "platform/render/gl/UiPass.h"
 
 #include <cstdint>
 #include <map>
@@ -20,20 +22,6 @@ class ParticleSystem;
 class Scene;
 class TextAtlas;
 class WorldText;
-
-/// What one drawn frame cost.
-struct FrameStats {
-    int drawCalls = 0;
-    int64_t triangles = 0;
-};
-
-/// The floating joystick as the front end shows it; pixels, origin at the bottom left, y up.
-struct StickOverlay {
-    bool shown = false;
-    Vec2 base{0};
-    Vec2 knob{0};
-    float radius = 0;
-};
 
 /// Draws a scene with OpenGL 3.3 core (shaders kept within what OpenGL ES 3.0 accepts): the backdrop
 /// gradient, every shown mesh renderer instanced per mesh and shading, soft round shadows, particles, world
@@ -72,12 +60,6 @@ public:
         float model[16];
         float color[4];
     };
-    struct UiVertex {
-        float x, y, u, v;
-        float r, g, b, a;
-        float kind, halfW, halfH, radius;
-        float lx, ly, fill, fillMethod;
-    };
 
 private:
     struct Mesh {
@@ -108,7 +90,6 @@ private:
     void DrawInstances(const Mesh& mesh, size_t firstInstance, uint32_t firstIndex, uint32_t count,
                        size_t instances);
     std::map<BatchKey, size_t> m_batchStart;
-    void DrawUi(int width, int height, const StickOverlay& stick);
     /// Sorts the components of the shown objects into the lists below, in one pass over the scene.
     void Gather(const Scene& scene);
 
@@ -122,14 +103,14 @@ private:
     OcclusionFade m_fade;
 
     std::unique_ptr<TextAtlas> m_text;
-    unsigned m_meshProgram = 0, m_shadowProgram = 0, m_uiProgram = 0, m_uiIconProgram = 0, m_textProgram = 0,
-             m_gradientProgram = 0;
+    UiPass m_ui;
+    unsigned m_meshProgram = 0, m_shadowProgram = 0, m_textProgram = 0, m_gradientProgram = 0;
     unsigned m_emptyVao = 0;
     struct MeshUniforms {
         int viewProj = -1, mode = -1, sunDir = -1, sunColor = -1, sky = -1, ground = -1;
     } m_mesh;
     int m_shadowViewProj = -1;
-    unsigned m_instanceVbo = 0, m_uiVao = 0, m_uiVbo = 0, m_textVao = 0, m_textVbo = 0;
+    unsigned m_instanceVbo = 0, m_textVao = 0, m_textVbo = 0;
     std::map<int, Mesh> m_meshes;  // by kind * 100 + capsule ratio in fiftieths
     std::unordered_map<uint64_t, Pose> m_previous, m_current;
     Vec3 m_sky{0.6f, 0.7f, 0.9f}, m_ground{0.4f, 0.35f, 0.3f};
