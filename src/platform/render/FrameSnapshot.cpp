@@ -2,8 +2,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/physics/CharacterBody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Carrier.h"
 #include "platform/render/GhostOf.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -29,10 +29,10 @@ glm::mat4 Matrix(const Pose& p, const Vec3& size) {
     return glm::scale(m, p.scale * size);
 }
 
-/// Below a racer (an object moved by a character body) but not the racer's own body.
+/// Below a part of a carrier, not one of its own parts.
 bool Carried(const GameObject& o) {
     for (Transform* p = o.transform().parent(); p; p = p->parent())
-        if (p->gameObject().GetComponent<CharacterBody>()) return p != o.transform().parent();
+        if (p->gameObject().GetComponent<Carrier>()) return p != o.transform().parent();
     return false;
 }
 
@@ -265,9 +265,9 @@ void FrameSnapshot::AddMeshes() {
             }
             m_batches[{id, oneLook ? BatchKey::kWhole : slot, mode}].push_back(Instance::Of(model, c));
         }
-        // A soft round shadow on the ground under racers, trees, logs and coins (the round shapes). What a
-        // racer carries lies in its shadow already.
-        if ((r->mesh == MeshKind::Capsule || r->mesh == MeshKind::Cylinder) && !Carried(o)) {
+        // A soft round shadow on the ground under what casts one. What a carrier carries lies in its shadow
+        // already.
+        if (r->castsShadow && !Carried(o)) {
             float radius = std::max(extent.x, extent.z) * (r->mesh == MeshKind::Capsule ? 1.3f : 1.1f);
             float groundY = pose.position.y - 0.5f * extent.y + 0.03f;
             if (std::fabs(pose.rotation.x) > 0.3f || std::fabs(pose.rotation.z) > 0.3f)  // lying down

@@ -2,6 +2,7 @@
 // culling to the view, the blend between two captures, and the see-through fade of what hides the focus.
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Carrier.h"
 #include "platform/render/FrameSnapshot.h"
 #include "platform/render/GhostOf.h"
 #include "platform/render/Material.h"
@@ -205,6 +206,53 @@ TEST(FrameSnapshotTest, AFadeRunsOnDrawnTimeNotOnFrames) {
         const float eased = 0.5f;
         EXPECT_NEAR(s.Slab().first, 1 - (1 - OcclusionFade::kFadedAlpha) * eased, 0.03f);
     }
+}
+
+/// A racer of the test: a component whose object carries things.
+class Racer : public Component, public Carrier {};
+
+TEST(FrameSnapshotTest, ShadowsLieUnderWhatCastsOneExceptWhatACarrierCarries) {
+    SmallScene s;
+    GameObject& racer = s.scene.CreateObject("Racer");
+    racer.AddComponent<Racer>();
+    racer.transform().SetPosition({0, 0, 10});
+    s.Mesh("Body", MeshKind::Capsule, {0, 0.5f, 10}, "Lit", &racer.transform()).castsShadow = true;
+    GameObject& stack = s.scene.CreateObject("Stack", &racer.transform());
+    MeshRenderer& log = s.Mesh("Log", MeshKind::Cylinder, {0, 1, 9.7f}, "Lit", &stack.transform());
+    log.castsShadow = true;
+    MeshRenderer& trunk = s.Mesh("Trunk", MeshKind::Cylinder, {2, 1, 10});
+    trunk.size = Vec3(0.4f, 2, 0.4f);
+    trunk.castsShadow = true;
+    s.Mesh("Crown", MeshKind::Cone, {2, 2.5f, 10});  // casts none: its template does not say so
+    s.Mesh("Floor", MeshKind::Box, {0, -0.5f, 10});
+    s.Build();
+
+    auto shadows = [&] {
+        std::vector<Vec3> at;
+        for (const Instance& i : s.Shaded(BatchKey::kShadow)) at.push_back(Where(i));
+        return at;
+    };
+    ASSERT_EQ(shadows().size(), 2u) << "the racer's body and the trunk; the carried log lies in the racer's";
+    const Vec3 underTrunk = shadows()[0].x > 1 ? shadows()[0] : shadows()[1];
+    EXPECT_NEAR(underTrunk.x, 2, 1e-5f);
+    EXPECT_NEAR(underTrunk.y, 0.03f, 1e-5f) << "a hair above the trunk's foot";
+
+    stack.transform().SetParent(nullptr, true);  // the racer drops its stack
+    s.Build();
+    EXPECT_EQ(shadows().size(), 3u) << "a dropped log casts its own";
+
+    // A log lying on its side: the shadow sits under its round side, not half its length down, and spans it.
+    log.gameObject().transform().SetRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 0, 1)));
+    log.size = Vec3(0.1f, 0.6f, 0.1f);
+    s.Build();
+    bool found = false;
+    for (const Instance& i : s.Shaded(BatchKey::kShadow))
+        if (std::abs(Where(i).z - 9.7f) < 1e-4f) {
+            found = true;
+            EXPECT_NEAR(Where(i).y, 1 - 0.05f + 0.03f, 1e-5f);
+            EXPECT_NEAR(i.model[0], 2 * 0.6f, 1e-5f) << "as wide as the log is long";
+        }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
