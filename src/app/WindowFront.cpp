@@ -18,9 +18,9 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/UIRect.h"
+#include "platform/window/FrameClock.h"
 #include "platform/window/Window.h"
 
-#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -116,7 +116,7 @@ std::unique_ptr<WindowFront> WindowFront::Open(const Options& options, std::stri
     Window* window = f->m_window.get();
     f->m_rumble = std::make_unique<GamepadRumble>([window] { return window->gamepad(); });
     Haptics::SetBackend(f->m_rumble.get());
-    f->m_lastTicks = SDL_GetPerformanceCounter();
+    f->m_lastTicks = frameclock::Ticks();
     return f;
 }
 
@@ -126,11 +126,11 @@ WindowFront::~WindowFront() {
     m_audio.reset();
     m_renderer.reset();
     m_window.reset();
-    SDL_Quit();
+    ShutDownMedia();
 }
 
 void WindowFront::DrawFrame(Scene& scene, float alpha) {
-    const uint64_t start = SDL_GetPerformanceCounter();
+    const uint64_t start = frameclock::Ticks();
     const int w = m_window->width(), h = m_window->height();
     StickOverlay stick;
     if (m_stickHeld) {
@@ -146,10 +146,9 @@ void WindowFront::DrawFrame(Scene& scene, float alpha) {
     m_renderer->Draw(scene, w, h, alpha, stick);
     if (!m_options.screenshotPath.empty()) m_lastPixels = m_window->ReadPixels();
     m_window->Swap();
-    const uint64_t end = SDL_GetPerformanceCounter();
+    const uint64_t end = frameclock::Ticks();
     ++m_framesDrawn;
-    m_frameMs.push_back(static_cast<double>(end - start) * 1000.0 /
-                        static_cast<double>(SDL_GetPerformanceFrequency()));
+    m_frameMs.push_back(static_cast<double>(end - start) * 1000.0 / frameclock::TicksPerSecond());
     m_drawCalls.push_back(m_renderer->stats().drawCalls);
     m_triangles.push_back(m_renderer->stats().triangles);
 }
@@ -174,15 +173,14 @@ bool WindowFront::AfterFrame(Scene& scene) {
             return false;
         }
         if (m_handPlay) HandInput(scene, in);
-        const uint64_t now = SDL_GetPerformanceCounter();
-        const double elapsed =
-            static_cast<double>(now - m_lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+        const uint64_t now = frameclock::Ticks();
+        const double elapsed = static_cast<double>(now - m_lastTicks) / frameclock::TicksPerSecond();
         m_lastTicks = now;
         if (!m_window->Active() && !counted) {
             // Lost focus or minimised: the game stands still until it comes back.
             if (!m_paused) scene.SendApplicationPause(true);
             m_paused = true;
-            SDL_Delay(30);
+            frameclock::Sleep(30);
             continue;
         }
         if (m_paused) {
@@ -243,13 +241,13 @@ void WindowFront::LingerOnUnsaved(Scene& scene) {
     if (counted || !Store::Current().HasUnsavedChanges()) return;
     ShowUnsaved(scene, true);
     if (!m_unsavedNotice) return;
-    const uint64_t start = SDL_GetPerformanceCounter();
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency < kUnsavedLinger) {
+    const uint64_t start = frameclock::Ticks();
+    const double frequency = frameclock::TicksPerSecond();
+    while (static_cast<double>(frameclock::Ticks() - start) / frequency < kUnsavedLinger) {
         if (m_window->Poll().quit) break;
         m_renderer->Capture(scene);
         DrawFrame(scene, 1);
-        SDL_Delay(16);
+        frameclock::Sleep(16);
     }
 }
 
