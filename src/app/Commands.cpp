@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include "app/ContentLocation.h"
 #include "app/DumpUi.h"
 #include "app/InputScript.h"
 #include "app/LevelSweep.h"
@@ -92,7 +93,9 @@ private:
     bool m_discarding;
 };
 
-void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
+/// One race's line; `saved` says whether the run plays on the save (a sweep and a replay play on a copy,
+/// and their text names no saved level).
+void PrintRace(const RaceResult& r, bool json, std::ostream& out, bool saved = true) {
     if (json) {
         out << r.json.dump() << '\n';
         return;
@@ -104,7 +107,9 @@ void PrintRace(const RaceResult& r, bool json, std::ostream& out) {
     else
         out << (r.won ? "won" : "lost") << " in " << j["time_s"].get<double>() << " s, winner "
             << j["winner"].get<std::string>();
-    out << ", score " << j["score"].get<int>() << ", saved level now " << j["saved_level"].get<int>() << '\n';
+    out << ", score " << j["score"].get<int>();
+    if (saved) out << ", saved level now " << j["saved_level"].get<int>();
+    out << '\n';
 }
 
 /// One race on a fresh load of the game scene, its coins claimed as a player would.
@@ -147,6 +152,7 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
     setup.frameTime = o.frameTimeSet ? o.frameTime : 0.02;
     setup.solo = o.solo;
     setup.shop = o.shop;
+    if (o.newcomer) setup.newcomer = &content->newcomer;
     std::optional<InputScript> replay;
     if (!o.replayPath.empty()) {
         replay = ReadReplay(o, err);
@@ -165,7 +171,7 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
                 << " s of game time\n";
             return kExitRaceUnfinished;
         }
-        PrintRace(r, o.json, out);
+        PrintRace(r, o.json, out, false);
         return r.finished ? kExitOk : kExitRaceUnfinished;
     }
 
@@ -179,7 +185,7 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
             RaceResult r = RaceOnFreshScene(content, setup);
             if (r.interrupted) return SweptRace{false, false, 0, {}, true};
             std::ostringstream text;
-            PrintRace(r, o.json, text);
+            PrintRace(r, o.json, text, false);
             return SweptRace{r.finished, r.won, r.time, text.str()};
         };
         // A sweep watched in the window plays in this process: the window is this process's own.
@@ -264,7 +270,15 @@ int RunInWindow(const Options& o, const std::shared_ptr<const content::Content>&
 int Run(const Options& o, std::ostream& out, std::ostream& err) {
     Store& store = Store::UseDataDir(o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir));
     if (o.level) store.SetInt(GameManager::SAVED_LEVEL, *o.level);
-    std::string contentDir = o.contentDir.empty() ? content::DefaultContentDir() : o.contentDir;
+    std::string contentDir = o.contentDir;
+    if (contentDir.empty()) {
+        ContentLocation where = FindOwnContent();
+        if (where.dir.empty()) {
+            err << "game: " << MissingContentMessage(where) << '\n';
+            return kExitBrokenContent;
+        }
+        contentDir = where.dir.string();
+    }
     try {
         if (o.dumpCourse) return content::DumpCourse(contentDir, out);
         auto content = std::make_shared<const content::Content>(content::LoadContent(contentDir));
@@ -275,7 +289,9 @@ int Run(const Options& o, std::ostream& out, std::ostream& err) {
             content::RegisterGameScene(scene, content);
             scene.LoadScene(content::kGameScene);
             Runner(scene, o.frameTime).Step();
-            out << UiTree(scene, kUiScreenWidth, kUiScreenHeight).dump() << '\n';
+            const float width = o.windowSize ? static_cast<float>(o.windowSize->first) : kUiScreenWidth;
+            const float height = o.windowSize ? static_cast<float>(o.windowSize->second) : kUiScreenHeight;
+            out << UiTree(scene, width, height).dump() << '\n';
             return kExitOk;
         }
 

@@ -1,14 +1,23 @@
 #include "app/Options.h"
 
+#include "app/ContentLocation.h"
+#include "app/HelpFormatter.h"
+
+#include "platform/store/Store.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 namespace app {
 
 namespace {
+
+constexpr int kMinWindowSide = 100;    // pixels: smaller than this, no screen can show its buttons
+constexpr int kMaxWindowSide = 16384;  // beyond any display and any GL framebuffer
 
 // A range check alone lets "nan" through: every comparison with it is false.
 const CLI::Validator kFinite(
@@ -20,11 +29,20 @@ const CLI::Validator kFinite(
     },
     "");
 
+std::string OwnContentForHelp() {
+    ContentLocation where = FindOwnContent();
+    return where.dir.empty() ? "none is found" : where.dir.string();
+}
+
 }  // namespace
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options o;
-    CLI::App cli{"Stackwood: chop trees, carry the logs, build the stairs and race to the podium.", "game"};
+    CLI::App cli{"Stackwood " STACKWOOD_VERSION ": chop trees, carry logs, build stairs, race to the podium.",
+                 "stackwood"};
+    cli.formatter(std::make_shared<HelpFormatter>());
+    cli.set_help_flag("-h,--help", "List the options and exit");
+    cli.set_version_flag("--version", "stackwood " STACKWOOD_VERSION, "Print the version and exit");
     cli.add_flag("--headless", o.headless, "Run without a window (the window opens by default)");
     cli.add_flag("--dump-course", o.dumpCourse,
                  "Build the course of the saved level, print it as one JSON object and exit");
@@ -38,6 +56,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_flag("--solo", o.solo, "With --autoplay: the AI racers stay where they were placed");
     cli.add_flag("--shop", o.shop,
                  "With --races: at each start screen, buy skins while the stored coins cover the price");
+    std::string skill = "expert";
+    cli.add_option("--skill", skill,
+                   "With --autoplay: expert (knows the whole course, steers straight) or newcomer (a "
+                   "person's limits, set in balance.json)")
+        ->check(CLI::IsMember({"expert", "newcomer"}))
+        ->type_name("expert|newcomer")
+        ->capture_default_str();
     cli.add_option("--record", o.recordPath, "With --autoplay: write the input of the race to FILE")
         ->type_name("FILE");
     cli.add_option("--replay", o.replayPath,
@@ -65,17 +90,25 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     cli.add_option("--level", o.level, "Store N as the saved level before the first run (1 or more)")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()))
         ->type_name("N");
-    cli.add_option("--data-dir", o.dataDir, "Folder of the save file and the analytics log")
+    cli.add_option("--data-dir", o.dataDir,
+                   "Folder of the save file and the analytics log (default: $XDG_DATA_HOME/stackwood, or "
+                   "~/.local/share/stackwood where XDG_DATA_HOME is unset; here " +
+                       platform::DefaultDataDir().string() + ")")
         ->type_name("DIR");
-    cli.add_option("--content", o.contentDir, "Folder of the authored content")
+    cli.add_option("--content", o.contentDir,
+                   "Folder of the game's content (default: share/stackwood/content of the installed game, "
+                   "beside its bin folder; in a build folder, content/ of the source tree; here " +
+                       OwnContentForHelp() + ")")
         ->check(CLI::ExistingDirectory)
         ->type_name("DIR");
     cli.add_option("--seconds", o.seconds, "Game time a plain headless run lasts")
+        ->type_name("S")
         ->check(kFinite)
         ->check(CLI::Range(0.0, 86400.0))
         ->capture_default_str();
     auto* frameOpt =
         cli.add_option("--frame-time", o.frameTime, "Fixed frame time of a headless run, in seconds")
+            ->type_name("T")
             ->check(kFinite)
             ->check(CLI::Range(0.001, 0.25))
             ->capture_default_str();
@@ -86,7 +119,17 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         ->check(CLI::Range(1, 100000000))
         ->type_name("N");
     cli.add_flag("--stats", o.stats, "In the window: print the frame statistics as one JSON line at exit");
-    cli.get_option("--replay")->excludes("--record")->excludes("--levels")->excludes("--races");
+    std::string windowSize;
+    auto* windowSizeOpt =
+        cli.add_option("--window-size", windowSize,
+                       "The window's size in pixels when it opens (instead of 540x960 or the remembered full "
+                       "screen); with --dump-ui, the screen the layout is worked out for")
+            ->type_name("WxH");
+    cli.get_option("--replay")
+        ->excludes("--skill")
+        ->excludes("--record")
+        ->excludes("--levels")
+        ->excludes("--races");
     cli.get_option("--levels")->excludes("--races")->excludes("--record");
     cli.get_option("--races")->excludes("--record");
     cli.get_option("--jobs")->needs("--levels");
@@ -95,19 +138,23 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes the arguments back to front
     try {
         cli.parse(reversed);
+    } catch (const CLI::CallForVersion& e) {
+        r.out = std::string(e.what()) + "\n";
+        r.exitCode = kExitOk;
+        return r;
     } catch (const CLI::CallForHelp&) {
         r.out = cli.help();
         r.exitCode = kExitOk;
         return r;
     } catch (const CLI::ParseError& e) {
         std::ostringstream msg;
-        msg << "game: " << e.what() << "\nRun 'game --help' for the options.\n";
+        msg << "game: " << e.what() << "\nRun 'stackwood --help' for the options.\n";
         r.err = msg.str();
         r.exitCode = kExitBadCommandLine;
         return r;
     }
     auto badLine = [&](const std::string& what) {
-        r.err = "game: " + what + "\nRun 'game --help' for the options.\n";
+        r.err = "game: " + what + "\nRun 'stackwood --help' for the options.\n";
         r.exitCode = kExitBadCommandLine;
         return r;
     };
@@ -133,6 +180,21 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (o.headless && (!o.screenshotPath.empty() || o.frames || o.stats))
         return badLine(
             "--screenshot, --frames and --stats are for the window; they do not go with --headless");
+    o.newcomer = skill == "newcomer";
+    if (cli.get_option("--skill")->count() > 0 && !o.autoplay) return badLine("--skill goes with --autoplay");
+    if (windowSizeOpt->count() > 0) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        std::istringstream in(windowSize);
+        if (!(in >> w >> x >> h) || (x != 'x' && x != 'X') || (in >> rest) || w < kMinWindowSide ||
+            h < kMinWindowSide || w > kMaxWindowSide || h > kMaxWindowSide)
+            return badLine("--window-size: '" + windowSize + "' is not a size WxH in pixels, each side " +
+                           std::to_string(kMinWindowSide) + " to " + std::to_string(kMaxWindowSide));
+        if (o.headless && !o.dumpUi)
+            return badLine("--window-size is for the window or --dump-ui; a headless run has no screen");
+        if (o.dumpCourse) return badLine("--window-size does not go with --dump-course, which draws nothing");
+        o.windowSize = std::make_pair(w, h);
+    }
     o.frameTimeSet = frameOpt->count() > 0;
     r.options = o;
     return r;

@@ -14,6 +14,7 @@ struct Options {
     bool json = false;
     bool solo = false;
     bool shop = false;
+    bool newcomer = false;  // --skill newcomer: the autopilot plays with a person's limits
     std::string recordPath;
     std::string replayPath;
     std::optional<std::pair<int, int>> levels;  // --levels A-B
@@ -28,6 +29,8 @@ struct Options {
     std::string screenshotPath;  // in the window: write the last drawn frame as PNG and exit
     std::optional<int> frames;   // in the window: frames to draw before exiting
     bool stats = false;          // in the window: print the frame statistics as JSON at exit
+    /// --window-size WxH: the size the window opens at, and the screen --dump-ui lays the screens out on.
+    std::optional<std::pair<int, int>> windowSize;
 };
 
 /// Result of reading the command line: either options to run with, or an exit code with the text to print

@@ -70,12 +70,14 @@ bool Press(Scene& scene, const std::string& button) {
 }
 
 /// Runs frames until `done` holds or the wait is stuck; returns whether it held.
-bool RunUntil(Scene& scene, double frameTime, const std::function<bool()>& done) {
-    Runner runner(scene, frameTime);
+/// In a window every frame of the wait is drawn (the spin, the count), and a closed window ends the wait.
+bool RunUntil(Scene& scene, const RaceSetup& setup, const std::function<bool()>& done) {
+    Runner runner(scene, setup.frameTime);
     const double until = scene.time() + kMaxWaitSeconds;
     while (!done()) {
         if (scene.time() >= until) return false;
         runner.Step();
+        if (setup.afterFrame && !setup.afterFrame(scene)) return false;
     }
     return true;
 }
@@ -96,7 +98,7 @@ void BuyWhileAffordable(Scene& scene, const RaceSetup& setup) {
         const int32_t before = coins->TotalCurrency();
         const bool bought = TapButton(scene, "Shop.BuySkin") && coins->TotalCurrency() < before;
         Ref<Shop> shopRef = shop;
-        RunUntil(scene, setup.frameTime, [&] { return !shopRef || !shopRef->SpinActive; });
+        RunUntil(scene, setup, [&] { return !shopRef || !shopRef->SpinActive; });
         TapButton(scene, "UIManager.ShopDisable");
         if (!bought) return;
     }
@@ -118,7 +120,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
     Joystick joystick;
     Joystick* previousJoystick = &Joystick::Current();
     Joystick::SetCurrent(&joystick);
-    Autopilot pilot(joystick);
+    Autopilot pilot(joystick, setup.newcomer);
 
     const uint64_t stepBase = scene.fixedStepCount();
     const uint64_t frameBase = scene.frameCount();
@@ -274,7 +276,7 @@ void ClaimCoins(Scene& scene, const RaceSetup& setup, RaceResult& result) {
     if (result.finished && TapButton(scene, "UIManager.ClaimCoinsBtn")) {
         Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance();
         Ref<RewardCoinManager> transfers = services ? services->RewardCoinManager() : nullptr;
-        RunUntil(scene, setup.frameTime, [&] { return !transfers || transfers->RunningTransfers() == 0; });
+        RunUntil(scene, setup, [&] { return !transfers || transfers->RunningTransfers() == 0; });
     }
     CoinManager* coins = Coins();
     Shop* shop = Singleton<Shop>::Instance();

@@ -11,7 +11,8 @@
 
 namespace content {
 struct Content;
-}
+struct NewcomerDef;
+}  // namespace content
 namespace platform {
 class Scene;
 }
@@ -25,6 +26,8 @@ struct RaceSetup {
     bool solo = false;        // the AI racers stay where they were placed
     bool idlePlayer = false;  // nobody touches the joystick: the AI racers race alone
     bool shop = false;        // at the start screen, buy skins while the stored total covers the price
+    /// The newcomer's limits when the newcomer autopilot plays; null: the expert.
+    const content::NewcomerDef* newcomer = nullptr;
     /// Called after every frame of the race, from the start tap on: lets a caller watch the race as it runs.
     std::function<void(platform::Scene&)> watch;
     const InputScript* replay = nullptr;  // play this input instead of the autopilot

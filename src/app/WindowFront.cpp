@@ -3,6 +3,7 @@
 #include "app/Runner.h"
 #include "flow/GameManager.h"
 #include "presentation/CameraFollow.h"
+#include "presentation/SettingsPanel.h"
 #include "presentation/UIManager.h"
 
 #include "platform/audio/SdlAudio.h"
@@ -102,10 +103,15 @@ std::unique_ptr<WindowFront> WindowFront::Open(const Options& options, std::stri
     Window::Settings settings;
     const bool counted = !options.screenshotPath.empty() || options.frames;
     settings.vsync = !counted && !options.stats;
+    if (options.windowSize)
+        settings.width = options.windowSize->first, settings.height = options.windowSize->second;
     f->m_window = Window::Open(settings, error);
     if (!f->m_window) return nullptr;
     f->m_renderer = std::make_unique<GlRenderer>();
     if (!f->m_renderer->Init(error)) return nullptr;
+    Display::SetCurrent(f->m_window.get());
+    // A size asked for on the command line wins over the remembered full screen.
+    if (!options.windowSize) SettingsPanel::ApplyStoredFullscreen();
 
     std::string audioError;
     f->m_audio = SdlAudio::Open(audioError);
@@ -123,6 +129,7 @@ std::unique_ptr<WindowFront> WindowFront::Open(const Options& options, std::stri
 WindowFront::~WindowFront() {
     Haptics::SetBackend(nullptr);
     AudioBackend::SetCurrent(nullptr);
+    Display::SetCurrent(nullptr);
     m_audio.reset();
     m_renderer.reset();
     m_window.reset();
@@ -172,6 +179,7 @@ bool WindowFront::AfterFrame(Scene& scene) {
             m_stopped = true;
             return false;
         }
+        if (m_handPlay && in.fullscreenToggled) SettingsPanel::RememberFullscreen();
         if (m_handPlay) HandInput(scene, in);
         const uint64_t now = frameclock::Ticks();
         const double elapsed = static_cast<double>(now - m_lastTicks) / frameclock::TicksPerSecond();

@@ -37,6 +37,16 @@ struct BalanceBand {
     float maxMedianSeconds = 0;
 };
 
+/// The limits of a person that the newcomer autopilot plays with (balance.json, "newcomer"), and the curve
+/// it is designed to meet.
+struct NewcomerDef {
+    float reactionSeconds = 0.35f;  // from a new target or a change of plan to the stick following it
+    float wanderDegrees = 20;       // the stick wanders around the aim by at most this much
+    float wanderSeconds = 1.2f;     // time between two turns of the wander: how smooth it is
+    float maxStick = 0.85f;         // share of a full push the stick reaches at most
+    std::vector<BalanceBand> bands;
+};
+
 struct BackdropSet {
     Color top{1, 1, 1, 1};
     Color mid{1, 1, 1, 1};
@@ -158,6 +168,9 @@ struct CameraDef {
     Vec3 euler{0};
     Vec3 offset{0};
     float fieldOfView = 60;
+    float lookAheadMargin = 0;   // share of the half view the next stair is kept within; 0: no look-ahead
+    float lookAheadMaxPull = 0;  // how far the look-ahead may move the camera back, world units
+    float lookAheadAspect = 0.5625f;  // width / height of the narrowest screen the view is kept for
 };
 
 struct SceneDef {
@@ -184,7 +197,8 @@ struct ShopDef {
 struct Content {
     std::string dir;
     std::vector<Halvarin::LevelConfig> levels;  // the difficulty rows, as the level generator reads them
-    std::vector<BalanceBand> bands;
+    std::vector<BalanceBand> bands;             // the expert autopilot's curve
+    NewcomerDef newcomer;
     std::vector<BackdropRow> backdrops;
     std::vector<MapDef> maps;
     std::vector<FloorDef> floor2;

@@ -93,13 +93,13 @@ void CheckLevels(const Content& c) {
 
 /// The designed curve: bands in level order from level 1, without a gap or an overlap, each with a target a
 /// sweep can meet.
-void CheckBands(const Content& c) {
+void CheckCurve(const std::vector<BalanceBand>& bands, const std::string& key) {
     const std::string f = "balance.json";
-    if (c.bands.empty()) Fail(f, "bands", "must hold at least one band");
+    if (bands.empty()) Fail(f, key, "must hold at least one band");
     int64_t next = 1;  // the level the next band must start at
-    for (size_t i = 0; i < c.bands.size(); ++i) {
-        const BalanceBand& b = c.bands[i];
-        const std::string at = Idx("bands", i);
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const BalanceBand& b = bands[i];
+        const std::string at = Idx(key, i);
         if (b.minLevel != next)
             Fail(f, at + ".minLevel",
                  "value " + std::to_string(b.minLevel) +
@@ -130,6 +130,22 @@ void CheckBands(const Content& c) {
                      " breaks the limit maxMedianSeconds >= minMedianSeconds (" + Num(b.minMedianSeconds) +
                      ")");
     }
+}
+
+/// Both autopilots' curves, and the newcomer's limits: each a person's, in a range the autopilot can play.
+void CheckBands(const Content& c) {
+    CheckCurve(c.bands, "bands");
+    CheckCurve(c.newcomer.bands, "newcomer.bands");
+    const std::string f = "balance.json";
+    auto within = [&](const char* field, float v, float lo, float hi) {
+        if (!(v >= lo && v <= hi))
+            Fail(f, std::string("newcomer.") + field,
+                 "value " + Num(v) + " breaks the limit " + Num(lo) + " <= " + field + " <= " + Num(hi));
+    };
+    within("reactionSeconds", c.newcomer.reactionSeconds, 0, 5);
+    within("wanderDegrees", c.newcomer.wanderDegrees, 0, 60);
+    within("wanderSeconds", c.newcomer.wanderSeconds, 0.1f, 60);
+    within("maxStick", c.newcomer.maxStick, 0.05f, 1);
 }
 
 void CheckBackdrops(const Content& c) {
@@ -216,6 +232,19 @@ void CheckScene(const Content& c) {
                 Fail(f, at + ".components", "\"" + comp + "\" appears twice; the scene holds one of it");
         }
     }
+    const CameraDef& cam = c.scene.camera;
+    if (!(cam.fieldOfView >= 10 && cam.fieldOfView <= 120))
+        Fail(f, "camera.fieldOfView",
+             "value " + Num(cam.fieldOfView) + " breaks the limit 10 <= fieldOfView <= 120");
+    if (!(cam.lookAheadMargin >= 0 && cam.lookAheadMargin <= 1))
+        Fail(f, "camera.lookAhead.margin",
+             "value " + Num(cam.lookAheadMargin) + " breaks the limit 0 <= margin <= 1 (0: no look-ahead)");
+    if (!(cam.lookAheadMaxPull >= 0 && cam.lookAheadMaxPull <= 50))
+        Fail(f, "camera.lookAhead.maxPull",
+             "value " + Num(cam.lookAheadMaxPull) + " breaks the limit 0 <= maxPull <= 50");
+    if (!(cam.lookAheadAspect >= 0.2f && cam.lookAheadAspect <= 5))
+        Fail(f, "camera.lookAhead.aspect",
+             "value " + Num(cam.lookAheadAspect) + " breaks the limit 0.2 <= aspect <= 5");
     for (const std::string& b : builds)
         if (!buildAt.count(b)) Fail(f, "objects", "no object builds the " + b);
     for (const std::string& comp : known)

@@ -209,7 +209,20 @@ Content LoadAll(const std::string& dir, const Parsed& parsed) {
     Content c;
     c.dir = dir;
     c.levels = ReadListFile<Halvarin::LevelConfig>(dir, parsed, "levels.json", "rows", ReadLevelRow);
-    c.bands = ReadListFile<BalanceBand>(dir, parsed, "balance.json", "bands", ReadBalanceBand);
+    {
+        nlohmann::json storage;
+        const nlohmann::json& json = ParseContentFile(dir, "balance.json", parsed, storage);
+        Reader r("balance.json", json);
+        r.ExpectKeys({"bands", "newcomer"});
+        c.bands = r.List<BalanceBand>("bands", ReadBalanceBand);
+        Reader n = r.Child("newcomer");
+        n.ExpectKeys({"reactionSeconds", "wanderDegrees", "wanderSeconds", "maxStick", "bands"});
+        c.newcomer.reactionSeconds = n.Float("reactionSeconds");
+        c.newcomer.wanderDegrees = n.Float("wanderDegrees");
+        c.newcomer.wanderSeconds = n.Float("wanderSeconds");
+        c.newcomer.maxStick = n.Float("maxStick");
+        c.newcomer.bands = n.List<BalanceBand>("bands", ReadBalanceBand);
+    }
     c.backdrops = ReadListFile<BackdropRow>(dir, parsed, "backdrops.json", "rows", ReadBackdropRow);
     c.maps = ReadListFile<MapDef>(dir, parsed, "maps.json", "maps", ReadMap);
     {
@@ -251,9 +264,14 @@ Content LoadAll(const std::string& dir, const Parsed& parsed) {
         c.scene.testingLevel = r.Int("testingLevel");
         c.scene.objects = r.List<SceneObjectDef>("objects", ReadSceneObject);
         Reader cam = r.Child("camera");
-        cam.ExpectKeys({"position", "euler", "offset", "fieldOfView"});
+        cam.ExpectKeys({"position", "euler", "offset", "fieldOfView", "lookAhead"});
         c.scene.camera = {cam.Vector("position"), cam.Vector("euler"), cam.Vector("offset"),
                           cam.Float("fieldOfView")};
+        Reader ahead = cam.Child("lookAhead");
+        ahead.ExpectKeys({"margin", "maxPull", "aspect"});
+        c.scene.camera.lookAheadMargin = ahead.Float("margin");
+        c.scene.camera.lookAheadMaxPull = ahead.Float("maxPull");
+        c.scene.camera.lookAheadAspect = ahead.Float("aspect");
         c.scene.water = r.BlockAt("water");
         Reader bd = r.Child("backdrop");
         bd.ExpectKeys({"top", "mid", "bot"});

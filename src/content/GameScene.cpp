@@ -6,6 +6,7 @@
 #include "content/RacerTemplates.h"
 #include "content/ScreensBuilder.h"
 #include "content/ScreensReader.h"
+#include "content/ShopPreviewBuilder.h"
 #include "economy/CoinManager.h"
 #include "economy/RewardCoinManager.h"
 #include "economy/Shop.h"
@@ -15,6 +16,7 @@
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
 #include "presentation/CameraFollow.h"
+#include "presentation/SettingsPanel.h"
 #include "presentation/SoundManager.h"
 #include "presentation/TextHolder2.h"
 #include "presentation/UIManager.h"
@@ -83,6 +85,9 @@ GameObject& BuildCamera(Scene& s, GameObject& o, const CameraDef& d) {
     cam.fieldOfView = d.fieldOfView;
     auto& follow = o.AddComponent<CameraFollow>();
     follow.offset = d.offset;
+    follow.LookAheadMargin = d.lookAheadMargin;
+    follow.LookAheadMaxPull = d.lookAheadMaxPull;
+    follow.LookAheadAspect = d.lookAheadAspect;
     (void)s;
     return o;
 }
@@ -203,6 +208,13 @@ void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, Ga
     preview.SetActive(false);
 }
 
+/// A button's call of an operation of the settings panel, while the panel is there.
+std::function<void()> OnSettings(Ref<SettingsPanel> panel, void (SettingsPanel::*op)()) {
+    return [panel, op] {
+        if (SettingsPanel* p = panel.Get()) (p->*op)();
+    };
+}
+
 // The checked content gives each of these exactly once; a miss is a fault of the builder, and says so.
 template <class T>
 T& Required(GameObject* host, const char* what) {
@@ -306,8 +318,10 @@ void BuildScene(Scene& s, const SceneKit& kit) {
 
     WireUIManager(*ui, screens, c.screens);
     WireShop(*shop, screens, c.screens);
+    Ref<SettingsPanel> settings = &BuildSettingsPanel(screens, c.screens);
     ui->shopControler = shop;
     BuildShopSlots(s, *hostOf.at("Shop"), *shop, c.shop, *pl->Axe, c.screens, screens);
+    BuildShopPreview(s, *ui->AxePreview, *shop, *shop->SkinPreview);
     Ref<UIManager> uiRef = ui;
     Ref<GameManager> gmRef = gm;
     auto onUi = [uiRef](void (UIManager::*op)()) {
@@ -324,6 +338,12 @@ void BuildScene(Scene& s, const SceneKit& kit) {
         {"UIManager.ToggleSFX", onUi(&UIManager::ToggleSFX)},
         {"UIManager.ClaimCoinsBtn", onUi(&UIManager::ClaimCoinsBtn)},
         {"UIManager.PlayerMoneyAdd", onUi(&UIManager::PlayerMoneyAdd)},
+        {"SettingsPanel.ToggleFullscreen", OnSettings(settings, &SettingsPanel::ToggleFullscreen)},
+        {"SettingsPanel.VolumeUp", OnSettings(settings, &SettingsPanel::VolumeUp)},
+        {"SettingsPanel.VolumeDown", OnSettings(settings, &SettingsPanel::VolumeDown)},
+        {"SettingsPanel.AskReset", OnSettings(settings, &SettingsPanel::AskReset)},
+        {"SettingsPanel.CancelReset", OnSettings(settings, &SettingsPanel::CancelReset)},
+        {"SettingsPanel.ResetProgress", OnSettings(settings, &SettingsPanel::ResetProgress)},
         {"GameManager.Reload",
          [gmRef] {
              if (GameManager* g = gmRef.Get()) g->Reload();

@@ -65,7 +65,19 @@ const std::vector<ColorField<UIManager>>& UIManagerColorFields() {
 const std::vector<ElementField<Shop>>& ShopElementFields() {
     static const std::vector<ElementField<Shop>> fields = {{"PriceTxt", &Shop::PriceTxt},
                                                            {"EnoughToBuy", &Shop::EnoughToBuy},
-                                                           {"notEnoughMon", &Shop::notEnoughMon}};
+                                                           {"notEnoughMon", &Shop::notEnoughMon},
+                                                           {"BuyOfferTxt", &Shop::BuyOfferTxt},
+                                                           {"AllOwnedTxt", &Shop::AllOwnedTxt}};
+    return fields;
+}
+
+const std::vector<ElementField<SettingsPanel>>& SettingsPanelElementFields() {
+    using S = SettingsPanel;
+    static const std::vector<ElementField<S>> fields = {
+        {"fullscreenOn", &S::fullscreenOn}, {"fullscreenOff", &S::fullscreenOff},
+        {"VolumeTxt", &S::VolumeTxt},       {"VolumeFill", &S::VolumeFill},
+        {"SettingsCard", &S::SettingsCard}, {"ResetConfirm", &S::ResetConfirm},
+    };
     return fields;
 }
 

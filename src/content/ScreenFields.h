@@ -1,5 +1,6 @@
 #pragma once
 #include "economy/Shop.h"
+#include "presentation/SettingsPanel.h"
 #include "presentation/UIManager.h"
 
 #include "platform/anim/Animator.h"
@@ -45,5 +46,6 @@ const std::vector<ElementField<UIManager>>& UIManagerElementFields();
 const std::vector<ColorField<UIManager>>& UIManagerColorFields();
 const std::vector<ElementField<Shop>>& ShopElementFields();
 const std::vector<ColorField<Shop>>& ShopColorFields();
+const std::vector<ElementField<SettingsPanel>>& SettingsPanelElementFields();
 
 }  // namespace content

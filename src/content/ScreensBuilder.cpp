@@ -51,6 +51,8 @@ ScreenElements BuildScreens(platform::Scene& scene, GameObject& canvasObject, co
     if (!canvas) canvas = &canvasObject.AddComponent<platform::Canvas>();
     canvas->referenceResolution = d.referenceResolution;
     canvas->matchWidthOrHeight = d.matchWidthOrHeight;
+    canvas->screenMatchMode =
+        d.expand ? platform::ScreenMatchMode::Expand : platform::ScreenMatchMode::MatchWidthOrHeight;
     canvas->scaleWithScreenSize = true;
     for (const auto& [name, s] : d.sprites) canvas->sprites[name] = {s.shape, s.emoji};
     for (const auto& [name, f] : d.fonts) canvas->fonts[name] = {f.family, f.file};
@@ -150,6 +152,12 @@ void WireUIManager(UIManager& ui, const ScreenElements& el, const ScreensDef& d)
     ui.NotReachedlvlImg = d.NotReachedlvlImg;
     ui.OnVictoryEmoji = d.OnVictoryEmoji;
     ui.OnLoseEmoji = d.OnLoseEmoji;
+}
+
+SettingsPanel& BuildSettingsPanel(const ScreenElements& el, const ScreensDef& d) {
+    auto& panel = el.at(d.settingsHost)->AddComponent<SettingsPanel>();
+    Wire(panel, el, d.settings, SettingsPanelElementFields(), {});
+    return panel;
 }
 
 void WireShop(Shop& shop, const ScreenElements& el, const ScreensDef& d) {

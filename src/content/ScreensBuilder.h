@@ -10,6 +10,7 @@
 namespace platform {
 class Scene;
 }
+class SettingsPanel;
 class Shop;
 class UIManager;
 
@@ -31,5 +32,7 @@ void WireUIManager(UIManager& ui, const ScreenElements& elements, const ScreensD
 
 /// Sets the shop's label, marker and refusal animation, and its colours.
 void WireShop(Shop& shop, const ScreenElements& elements, const ScreensDef& d);
+/// Puts the settings panel's component on its element and wires it.
+SettingsPanel& BuildSettingsPanel(const ScreenElements& elements, const ScreensDef& d);
 
 }  // namespace content

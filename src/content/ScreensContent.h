@@ -85,6 +85,7 @@ struct ScreensDef {
     std::string canvas = "Canvas";  // the scene object the screens hang under
     platform::Vec2 referenceResolution{540, 960};
     float matchWidthOrHeight = 0.5f;
+    bool expand = false;  // the scale that fits the whole reference canvas, whatever the screen's shape
     std::map<std::string, FontDef> fonts;
     std::map<std::string, SpriteDef> sprites;
     std::vector<ElementDef> elements;
@@ -92,6 +93,8 @@ struct ScreensDef {
     std::string NotReachedlvlImg;
     std::vector<std::string> OnVictoryEmoji;
     std::vector<std::string> OnLoseEmoji;
+    ScreenFieldsDef settings;
+    std::string settingsHost;  // the element the settings panel's component sits on
     ScreenFieldsDef shop;
     std::string noMonHint;  // child of the notEnoughMon element that a refused purchase shows for a moment
     ShopSlotsDef slots;

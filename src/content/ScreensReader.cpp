@@ -172,6 +172,12 @@ const std::vector<std::string>& ScreenOperations() {
         "UIManager.ToggleSFX",
         "UIManager.ClaimCoinsBtn",
         "UIManager.PlayerMoneyAdd",
+        "SettingsPanel.ToggleFullscreen",
+        "SettingsPanel.VolumeUp",
+        "SettingsPanel.VolumeDown",
+        "SettingsPanel.AskReset",
+        "SettingsPanel.CancelReset",
+        "SettingsPanel.ResetProgress",
         "GameManager.Reload",
         "Shop.BuySkin",
         "CoinManager.AddRewardedCurrency",
@@ -184,18 +190,28 @@ const std::vector<std::string>& ScreenOperations() {
 ScreensDef ReadScreens(const std::string& dir, const Content& loaded) {
     auto json = Reader::ParseFile(dir, kFile);
     Reader r(kFile, json);
-    r.ExpectKeys({"canvas", "fonts", "sprites", "elements", "UIManager", "Shop"});
+    r.ExpectKeys({"canvas", "fonts", "sprites", "elements", "UIManager", "SettingsPanel", "Shop"});
     ScreensDef d;
 
     Reader canvas = r.Child("canvas");
-    canvas.ExpectKeys({"name", "referenceResolution", "matchWidthOrHeight"});
+    canvas.ExpectKeys({"name", "referenceResolution", "screenMatchMode", "matchWidthOrHeight"});
     d.canvas = canvas.String("name");
     d.referenceResolution = Pair(canvas, "referenceResolution");
     if (!(d.referenceResolution.x > 0 && d.referenceResolution.y > 0))
         canvas.FailField("referenceResolution", "must be above 0 on both sides");
-    d.matchWidthOrHeight = canvas.Float("matchWidthOrHeight");
-    if (d.matchWidthOrHeight < 0 || d.matchWidthOrHeight > 1)
-        canvas.FailField("matchWidthOrHeight", "must lie in 0..1");
+    const std::string mode =
+        canvas.Has("screenMatchMode") ? canvas.String("screenMatchMode") : "matchWidthOrHeight";
+    if (mode == "expand") {
+        d.expand = true;
+        if (canvas.Has("matchWidthOrHeight"))
+            canvas.FailField("matchWidthOrHeight", "has no use with the screenMatchMode \"expand\"");
+    } else if (mode == "matchWidthOrHeight") {
+        d.matchWidthOrHeight = canvas.Float("matchWidthOrHeight");
+        if (d.matchWidthOrHeight < 0 || d.matchWidthOrHeight > 1)
+            canvas.FailField("matchWidthOrHeight", "must lie in 0..1");
+    } else {
+        canvas.FailField("screenMatchMode", "must be \"expand\" or \"matchWidthOrHeight\"");
+    }
     bool hostsScreens = false;
     for (const SceneObjectDef& o : loaded.scene.objects)
         if (o.name == d.canvas)
@@ -266,6 +282,14 @@ ScreensDef ReadScreens(const std::string& dir, const Content& loaded) {
             needSprite(ui.Child(list), "[" + std::to_string(k) + "]", emoji[k]);
         (std::string(list) == "OnVictoryEmoji" ? d.OnVictoryEmoji : d.OnLoseEmoji) = std::move(emoji);
     }
+
+    Reader settings = r.Child("SettingsPanel");
+    settings.ExpectKeys({"host", "fields", "colors"});
+    d.settingsHost = settings.String("host");
+    if (d.settingsHost != d.ui.fields.at("Settings"))
+        settings.FailField("host", "must name the settings panel, the element of UIManager.fields.Settings");
+    d.settings =
+        ReadFields(settings, SettingsPanelElementFields(), std::vector<ColorField<SettingsPanel>>{}, byName);
 
     Reader shop = r.Child("Shop");
     shop.ExpectKeys({"fields", "colors", "noMonHint", "slots"});

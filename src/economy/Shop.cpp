@@ -70,6 +70,10 @@ void Shop::ListAdd() {
     }
     Price = PricePerOwnedSkin * static_cast<int32_t>(unlockedSkinsList.size());
     if (PriceTxt) PriceTxt->text = std::to_string(Price) + MonSign;
+    const bool allOwned = skinHLocked.empty();
+    if (PriceTxt) PriceTxt->gameObject().SetActive(!allOwned);
+    if (BuyOfferTxt) BuyOfferTxt->SetActive(!allOwned);
+    if (AllOwnedTxt) AllOwnedTxt->SetActive(allOwned);
 }
 
 void Shop::EnoughToBuyD() {

@@ -57,6 +57,10 @@ public:
     bool SpinActive = false;
     platform::Ref<platform::Animator> notEnoughMon;
     platform::Ref<platform::GameObject> EnoughToBuy;
+    /// The buy button's offer ("RANDOM SKIN" over the price), and what it says instead once every skin is
+    /// owned.
+    platform::Ref<platform::GameObject> BuyOfferTxt;
+    platform::Ref<platform::GameObject> AllOwnedTxt;
 
     /// SkinHolder::SmallRefresh on every slot, in order.
     void RefreshSkins();
@@ -64,7 +68,8 @@ public:
     void RefreshAxePos();
     /// SkinHolder::Refresh on every slot, in order; the lists and the price are rebuilt at the end.
     void RefreshOnOpen();
-    /// Rebuilds the owned and locked lists from the slots' statuses, the price and its label.
+    /// Rebuilds the owned and locked lists from the slots' statuses, the price and its label; with no slot
+    /// locked the buy button says that every skin is owned instead of offering a price.
     void ListAdd();
     /// Shows the affordability marker exactly when the stored total covers the price and a slot is locked.
     void EnoughToBuyD();

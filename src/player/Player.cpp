@@ -58,8 +58,8 @@ void Player::FixedUpdate() {
         const Joystick& joy = Joy ? *Joy : Joystick::Current();
         HorizontalMove = joy.Horizontal();
         verticalMove = joy.Vertical();
-        // A stick held exactly on one axis counts as released.
-        if (verticalMove != 0 && HorizontalMove != 0) {
+        // Either axis off zero moves the racer: W alone or a drag straight up runs it forward.
+        if (verticalMove != 0 || HorizontalMove != 0) {
             // Along the facing from before this step's turn, however far the stick is pushed.
             Vec3 p = transform().position() + transform().forward() * (Time::fixedDeltaTime() * speed);
             transform().SetLocalEulerAngles(

@@ -2,7 +2,10 @@
 
 #include "presentation/UIManager.h"
 
+#include "platform/audio/AudioBackend.h"
 #include "platform/store/Store.h"
+
+#include <algorithm>
 
 namespace Halvarin {
 
@@ -16,7 +19,20 @@ void SoundManager::SetSFX(bool on) {
 
 void SoundManager::ToggleSFX() { SetSFX(!SFX()); }
 
-void SoundManager::Start() { SetSFX(SFX()); }
+int32_t SoundManager::Volume() {
+    return std::clamp(platform::Store::Current().GetInt(VolumeKey, 100), 0, 100);
+}
+
+void SoundManager::SetVolume(int32_t percent) {
+    percent = std::clamp(percent, 0, 100);
+    platform::Store::Current().SetInt(VolumeKey, percent);
+    platform::AudioBackend::SetMasterGain(static_cast<float>(percent) / 100.0f);
+}
+
+void SoundManager::Start() {
+    SetSFX(SFX());
+    platform::AudioBackend::SetMasterGain(static_cast<float>(Volume()) / 100.0f);
+}
 
 void SoundManager::Play(const platform::AudioClip& clip) {
     // A switched-off source plays nothing; the setting is left alone.

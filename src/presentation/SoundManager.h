@@ -5,6 +5,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
 
+#include <cstdint>
+
 namespace Halvarin {
 
 /// The sound effects service: one-shot clips on one effects source, and the player's sound setting, persisted
@@ -12,6 +14,10 @@ namespace Halvarin {
 class SoundManager : public platform::Component {
 public:
     static constexpr const char* SFXKey = "SFX";
+    /// The player's volume in percent (0..100, 100 while nothing is stored), the master gain of everything
+    /// played; the sound setting mutes on top of it.
+    static constexpr const char* VolumeKey = "VOLUME";
+    static constexpr int32_t VolumeStep = 10;
 
     platform::Ref<platform::AudioSource> sfxSource;
     platform::AudioClip coinSound;
@@ -27,8 +33,12 @@ public:
     /// Stores 1 or 0, shows the matching sound marker and switches the effects source.
     void SetSFX(bool on);
     void ToggleSFX();
+    /// The stored volume, read as 0..100 whatever is stored.
+    static int32_t Volume();
+    /// Stores `percent` (clamped to 0..100) and sets the master gain to it.
+    static void SetVolume(int32_t percent);
 
-    /// Applies the stored setting once per application start (the service survives reloads).
+    /// Applies the stored setting and volume once per application start (the service survives reloads).
     void Start() override;
 
     void PlayOneSound(const SoundClip& clip);

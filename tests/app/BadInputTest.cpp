@@ -491,7 +491,10 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
     GameRun levels =
         Game({"--headless", "--autoplay", "--solo", "--levels", "1-3", "--data-dir", data.string()});
     EXPECT_EQ(levels.exitCode, 0) << levels.err;
-    EXPECT_NE(levels.out.find("saved level now 4"), std::string::npos) << levels.out;
+    EXPECT_NE(levels.out.find("level 3: won"), std::string::npos) << levels.out;
+    EXPECT_EQ(levels.out.find("saved level"), std::string::npos)
+        << "a simulation saves no level, so its text claims none\n"
+        << levels.out;
     EXPECT_EQ(stored("Halvarin_SAVED_LEVEL"), 9);
     EXPECT_EQ(stored("TOTALCURRENCY"), coins);
     EXPECT_EQ(levels.err, "") << "a simulation has nothing to say about the data folder it leaves alone";
@@ -505,6 +508,7 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
         Game({"--headless", "--replay", (root / "script.jsonl").string(), "--data-dir", data.string()});
     EXPECT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_NE(replay.out.find("level 2: won"), std::string::npos) << replay.out;
+    EXPECT_EQ(replay.out.find("saved level"), std::string::npos) << replay.out;
     EXPECT_EQ(stored("Halvarin_SAVED_LEVEL"), 9);
     EXPECT_EQ(stored("TOTALCURRENCY"), coins);
     EXPECT_EQ(replay.err, "");
@@ -512,6 +516,7 @@ TEST_F(BadInputTest, SimulationsLeaveTheSaveAsItWasAndRacesKeepSaving) {
 
     GameRun race = Game({"--headless", "--autoplay", "--solo", "--data-dir", data.string()});
     EXPECT_EQ(race.exitCode, 0) << race.err;
+    EXPECT_NE(race.out.find("saved level now 10"), std::string::npos) << race.out;
     EXPECT_EQ(stored("Halvarin_SAVED_LEVEL"), 10);
 }
 

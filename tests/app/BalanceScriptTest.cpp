@@ -26,16 +26,25 @@ std::string RunBalance(const std::string& args, int& code) {
 
 }  // namespace
 
-TEST(BalanceScript, DrawsTheFigureAndPrintsOneRowPerBandPlayed) {
+TEST(BalanceScript, DrawsTheFigureAndPrintsATableOfEachModelWithOneRowPerBandPlayed) {
     const fs::path png =
         fs::temp_directory_path() / ("stackwood-balance-" + std::to_string(::getpid()) + ".png");
     fs::remove(png);
     int code = -1;
     const std::string out = RunBalance("8-14 '" + png.string() + "'", code);
     EXPECT_TRUE(code == 0 || code == 1) << out;  // 1: a band misses its target, which a part of it may
-    EXPECT_NE(out.find("levels 8-14, 7 races"), std::string::npos) << out;
-    EXPECT_NE(out.find("1–10 (8–10)"), std::string::npos) << "the band played in part says which part" << out;
-    EXPECT_NE(out.find("11–30 (11–14)"), std::string::npos) << out;
+    const size_t expert = out.find("expert autopilot: levels 8-14, 7 races");
+    const size_t newcomer = out.find("newcomer autopilot: levels 8-14, 7 races");
+    ASSERT_NE(expert, std::string::npos) << out;
+    ASSERT_NE(newcomer, std::string::npos) << out;
+    ASSERT_LT(expert, newcomer) << out;
+    const std::string expertTable = out.substr(expert, newcomer - expert),
+                      newcomerTable = out.substr(newcomer);
+    EXPECT_NE(expertTable.find("1–10 (8–10)"), std::string::npos)
+        << "the band played in part says which part" << out;
+    EXPECT_NE(expertTable.find("11–30 (11–14)"), std::string::npos) << out;
+    EXPECT_NE(newcomerTable.find("4–10 (8–10)"), std::string::npos) << "the newcomer's own bands" << out;
+    EXPECT_NE(newcomerTable.find("11–30 (11–14)"), std::string::npos) << out;
     std::ifstream in(png, std::ios::binary);
     char magic[8] = {};
     in.read(magic, sizeof magic);

@@ -52,13 +52,21 @@ std::pair<double, double> MedianInterval(std::vector<double> times) {
 
 }  // namespace
 
-TEST(DifficultyCurve, EveryBandPlaysWithinItsTargetUpToTheNoiseOfItsSample) {
+// Each autopilot meets the curve designed for it: the expert, who knows the whole course, and the newcomer,
+// who plays with a person's limits.
+class DifficultyCurve : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DifficultyCurve, EveryBandPlaysWithinItsTargetUpToTheNoiseOfItsSample) {
     const auto content =
         std::make_shared<const content::Content>(content::LoadContent(content::DefaultContentDir()));
+    const bool newcomer = GetParam();
+    const std::vector<content::BalanceBand>& bands = newcomer ? content->newcomer.bands : content->bands;
+    app::RaceSetup setup;
+    if (newcomer) setup.newcomer = &content->newcomer;
     std::vector<int> levels;
     std::vector<size_t> bandOf;
-    for (size_t b = 0; b < content->bands.size(); ++b)
-        for (int level : SampleOf(content->bands[b])) {
+    for (size_t b = 0; b < bands.size(); ++b)
+        for (int level : SampleOf(bands[b])) {
             levels.push_back(level);
             bandOf.push_back(b);
         }
@@ -71,7 +79,7 @@ TEST(DifficultyCurve, EveryBandPlaysWithinItsTargetUpToTheNoiseOfItsSample) {
         Scene scene;
         content::RegisterGameScene(scene, content);
         scene.LoadScene(content::kGameScene);
-        app::RaceResult r = app::PlayRace(scene, {});
+        app::RaceResult r = app::PlayRace(scene, setup);
         Store::SetCurrent(std::move(kept));
         return app::SweptRace{r.finished, r.won, r.time, r.json.dump() + "\n"};
     };
@@ -81,8 +89,8 @@ TEST(DifficultyCurve, EveryBandPlaysWithinItsTargetUpToTheNoiseOfItsSample) {
     AnalyticsClient::Instance().SetDiscarding(false);
     ASSERT_EQ(err.str(), "");
 
-    std::vector<int> wins(content->bands.size()), races(content->bands.size());
-    std::vector<std::vector<double>> times(content->bands.size());
+    std::vector<int> wins(bands.size()), races(bands.size());
+    std::vector<std::vector<double>> times(bands.size());
     std::istringstream lines(out.str());
     std::string line;
     for (size_t k = 0; k < levels.size(); ++k) {
@@ -94,19 +102,19 @@ TEST(DifficultyCurve, EveryBandPlaysWithinItsTargetUpToTheNoiseOfItsSample) {
         if (race["finished"].get<bool>()) times[bandOf[k]].push_back(race["time_s"].get<double>());
     }
 
-    for (size_t b = 0; b < content->bands.size(); ++b) {
-        const content::BalanceBand& band = content->bands[b];
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const content::BalanceBand& band = bands[b];
         auto [winLo, winHi] = WinInterval(wins[b], races[b]);
         ASSERT_FALSE(times[b].empty()) << "no race of levels " << band.minLevel << " up finished";
         auto [timeLo, timeHi] = MedianInterval(times[b]);
         char said[256];
         std::snprintf(
             said, sizeof said,
-            "levels %d to %d: %d of %d sampled races won (could be %.0f-%.0f%%, designed %.0f-%.0f%%), "
+            "%s, levels %d to %d: %d of %d sampled races won (could be %.0f-%.0f%%, designed %.0f-%.0f%%), "
             "median race %.1f-%.1f s (designed %g-%g s)",
-            band.minLevel, band.maxLevel - 1, wins[b], races[b], 100 * winLo, 100 * winHi,
-            100 * band.minWinRate, 100 * band.maxWinRate, timeLo, timeHi, band.minMedianSeconds,
-            band.maxMedianSeconds);
+            newcomer ? "newcomer" : "expert", band.minLevel, band.maxLevel - 1, wins[b], races[b],
+            100 * winLo, 100 * winHi, 100 * band.minWinRate, 100 * band.maxWinRate, timeLo, timeHi,
+            band.minMedianSeconds, band.maxMedianSeconds);
         std::printf("%s\n", said);
         EXPECT_GE(winHi, band.minWinRate) << said;
         EXPECT_LE(winLo, band.maxWinRate) << said;
@@ -114,3 +122,6 @@ TEST(DifficultyCurve, EveryBandPlaysWithinItsTargetUpToTheNoiseOfItsSample) {
         EXPECT_LE(timeLo, band.maxMedianSeconds) << said;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, DifficultyCurve, ::testing::Bool(),
+                         [](const auto& model) { return model.param ? "Newcomer" : "Expert"; });

@@ -26,8 +26,18 @@ TEST(Options, BadCommandLinesExitWithTwoAndAClearMessage) {
         {{"--content", "/no/such/folder"}, "/no/such/folder"},
         {{"stray"}, "stray"},
         {{"--autoplay", "--shop"}, "--shop"},
+        {{"--skill", "newcomer"}, "--skill goes with --autoplay"},
+        {{"--autoplay", "--skill", "novice"}, "--skill"},
+        {{"--autoplay", "--skill"}, "--skill"},
         {{"--dump-ui", "--autoplay"}, "--dump-ui"},
         {{"--dump-ui", "--dump-course"}, "--dump-ui"},
+        {{"--dump-ui", "--window-size", "960"}, "--window-size: '960' is not a size WxH"},
+        {{"--dump-ui", "--window-size", "960x"}, "--window-size"},
+        {{"--dump-ui", "--window-size", "960x540x2"}, "--window-size"},
+        {{"--dump-ui", "--window-size", "99x960"}, "each side 100 to 16384"},
+        {{"--dump-ui", "--window-size", "540x-960"}, "--window-size"},
+        {{"--dump-ui", "--window-size", "20000x960"}, "--window-size"},
+        {{"--headless", "--autoplay", "--window-size", "960x540"}, "a headless run has no screen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -47,6 +57,39 @@ TEST(Options, HelpListsTheOptionsAndSucceeds) {
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 
+TEST(Options, HelpIsReadableAndNamesEachArgumentAndDefault) {
+    auto r = ParseOptions({"--help"});
+    ASSERT_EQ(r.exitCode, app::kExitOk);
+    // The parser's own notes stay out: validator texts, exclusions and needs.
+    for (const char* raw : {"FILE:FILE", "INT in", "FLOAT in", "Excludes", "Needs", ":DIR", "REQUIRED"})
+        EXPECT_EQ(r.out.find(raw), std::string::npos) << raw << "\n" << r.out;
+    for (const char* line : {"  --replay FILE ", "  --races K ", "  --level N ", "  --content DIR ",
+                             "  --data-dir DIR ", "  --seconds S ", "  --frame-time T ", "  --version "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_NE(r.out.find("(default: 10)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("~/.local/share/stackwood"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("share/stackwood/content"), std::string::npos) << r.out;
+    size_t start = 0;
+    while (start < r.out.size()) {
+        size_t end = r.out.find('\n', start);
+        if (end == std::string::npos) end = r.out.size();
+        const std::string line = r.out.substr(start, end - start);
+        // The one line that may pass the width is a path of this machine's spelled out in full.
+        if (line.find('/') == std::string::npos) {
+            EXPECT_LE(line.size(), 80u) << line;
+        }
+        start = end + 1;
+    }
+}
+
+TEST(Options, VersionIsPrintedAndSucceeds) {
+    auto r = ParseOptions({"--version"});
+    EXPECT_FALSE(r.options);
+    EXPECT_EQ(r.exitCode, app::kExitOk);
+    EXPECT_EQ(r.out, "stackwood " STACKWOOD_VERSION "\n");
+    EXPECT_TRUE(r.err.empty());
+}
+
 TEST(Options, GoodCommandLineIsRead) {
     auto r = ParseOptions({"--headless", "--level", "7", "--data-dir", "/tmp/x", "--seconds", "3"});
     ASSERT_TRUE(r.options);
@@ -55,6 +98,28 @@ TEST(Options, GoodCommandLineIsRead) {
     EXPECT_EQ(r.options->dataDir, "/tmp/x");
     EXPECT_DOUBLE_EQ(r.options->seconds, 3);
     EXPECT_FALSE(ParseOptions({}).options->level) << "no --level leaves the saved level alone";
+}
+
+TEST(Options, SkillPicksTheAutopilotAndTheExpertIsTheDefault) {
+    EXPECT_FALSE(ParseOptions({"--autoplay"}).options->newcomer);
+    EXPECT_FALSE(ParseOptions({"--autoplay", "--skill", "expert"}).options->newcomer);
+    auto r = ParseOptions({"--autoplay", "--skill", "newcomer", "--levels", "1-3"});
+    ASSERT_TRUE(r.options) << r.err;
+    EXPECT_TRUE(r.options->newcomer);
+    EXPECT_TRUE(ParseOptions({"--autoplay", "--races", "2", "--skill", "newcomer"}).options->newcomer);
+}
+
+TEST(Options, WindowSizeIsReadForTheDumpAndForTheWindow) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--dump-ui", "--window-size", "960x540"},
+          {"--headless", "--dump-ui", "--window-size", "960X540"},
+          {"--window-size", "960x540", "--frames", "3"}}) {
+        auto r = ParseOptions(args);
+        ASSERT_TRUE(r.options) << r.err;
+        ASSERT_TRUE(r.options->windowSize);
+        EXPECT_EQ(*r.options->windowSize, std::make_pair(960, 540));
+    }
+    EXPECT_FALSE(ParseOptions({"--dump-ui"}).options->windowSize);
 }
 
 TEST(Options, TheBinaryExitsWithTwoOnAnUnknownOption) {

@@ -148,7 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"WinRateAsPercent", "balance.json", "/bands/0/minWinRate", 90, "bands[0].minWinRate", "0 <= minWinRate <= 1"},
         BrokenCase{"WinRatesSwapped", "balance.json", "/bands/3/maxWinRate", 0.4, "bands[3].maxWinRate", "maxWinRate >= minWinRate"},
         BrokenCase{"NoMedianTime", "balance.json", "/bands/0/minMedianSeconds", 0, "bands[0].minMedianSeconds", "minMedianSeconds > 0"},
-        BrokenCase{"MedianTimesSwapped", "balance.json", "/bands/1/maxMedianSeconds", 20, "bands[1].maxMedianSeconds", "maxMedianSeconds >= minMedianSeconds"}),
+        BrokenCase{"MedianTimesSwapped", "balance.json", "/bands/1/maxMedianSeconds", 20, "bands[1].maxMedianSeconds", "maxMedianSeconds >= minMedianSeconds"},
+        BrokenCase{"NewcomerCurveWithAGap", "balance.json", "/newcomer/bands/1/minLevel", 5, "newcomer.bands[1].minLevel", "minLevel = 4"},
+        BrokenCase{"NewcomerWithoutBands", "balance.json", "/newcomer/bands", json::array(), "newcomer.bands", "at least one band"},
+        BrokenCase{"NewcomerStickOverFull", "balance.json", "/newcomer/maxStick", 1.5, "newcomer.maxStick", "maxStick <= 1"},
+        BrokenCase{"NewcomerReactsBackwards", "balance.json", "/newcomer/reactionSeconds", -0.1, "newcomer.reactionSeconds", "0 <= reactionSeconds"},
+        BrokenCase{"NewcomerWandersAllOver", "balance.json", "/newcomer/wanderDegrees", 90, "newcomer.wanderDegrees", "wanderDegrees <= 60"},
+        BrokenCase{"NewcomerWanderWithoutTime", "balance.json", "/newcomer/wanderSeconds", 0, "newcomer.wanderSeconds", "0.1 <= wanderSeconds"},
+        BrokenCase{"NewcomerLimitAsText", "balance.json", "/newcomer/maxStick", "most", "newcomer.maxStick", ""},
+        BrokenCase{"LookAheadMarginOverOne", "scene.json", "/camera/lookAhead/margin", 1.2, "camera.lookAhead.margin", "margin <= 1"},
+        BrokenCase{"LookAheadPullBackwards", "scene.json", "/camera/lookAhead/maxPull", -1, "camera.lookAhead.maxPull", "0 <= maxPull"},
+        BrokenCase{"LookAheadForNoScreen", "scene.json", "/camera/lookAhead/aspect", 0, "camera.lookAhead.aspect", "0.2 <= aspect"},
+        BrokenCase{"CameraSeesNothing", "scene.json", "/camera/fieldOfView", 0, "camera.fieldOfView", "10 <= fieldOfView"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 // clang-format on
 

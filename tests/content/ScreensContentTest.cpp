@@ -62,6 +62,14 @@ TEST_F(ScreensContentTest, BrokenScreensAreRefusedNamingTheFileAndTheField) {
         {"misspelt key", [](json& s) { ElementNamed(s, "Menu")["activ"] = false; }, "activ", ""},
         {"canvas not the screens' host", [](json& s) { s["canvas"]["name"] = "Level"; }, "canvas.name",
          "hosts UIManager"},
+        {"unknown match mode", [](json& s) { s["canvas"]["screenMatchMode"] = "fit"; },
+         "canvas.screenMatchMode", "\"expand\" or \"matchWidthOrHeight\""},
+        {"a match with no use", [](json& s) { s["canvas"]["matchWidthOrHeight"] = 0.5; },
+         "canvas.matchWidthOrHeight", "no use"},
+        {"settings on another element", [](json& s) { s["SettingsPanel"]["host"] = "SettingsCard"; },
+         "SettingsPanel.host", "UIManager.fields.Settings"},
+        {"settings field missing", [](json& s) { s["SettingsPanel"]["fields"].erase("VolumeTxt"); },
+         "SettingsPanel.fields.VolumeTxt", "is missing"},
     };
     for (const BrokenScreen& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,12 +105,12 @@ protected:
         StoreTest::TearDown();
     }
     /// The elements of --dump-ui by name.
-    std::map<std::string, json> Dump(const std::string& more = "") {
+    std::map<std::string, json> Dump(const std::string& more = "", int width = 540, int height = 960) {
         BinaryRun r = RunGame("--dump-ui --data-dir '" + data.string() + "' " + more);
         EXPECT_EQ(r.exitCode, 0) << r.out;
         json j = json::parse(r.out);
-        EXPECT_EQ(j["screen"]["width"], 540);
-        EXPECT_EQ(j["screen"]["height"], 960);
+        EXPECT_EQ(j["screen"]["width"], width);
+        EXPECT_EQ(j["screen"]["height"], height);
         std::map<std::string, json> byName;
         for (const json& e : j["elements"]) byName[e["name"]] = e;
         return byName;
@@ -139,6 +147,21 @@ TEST_F(DumpUiTest, FreshFolderShowsTheStartScreenOfLevelOne) {
             EXPECT_GE(e["text_size"].get<double>(), 20) << name;
         }
     }
+}
+
+TEST_F(DumpUiTest, WindowSizeLaysTheScreensOutOnThatScreen) {
+    // Landscape: the canvas matches the height, so the start button keeps its portrait size and height and
+    // sits in the middle of the width.
+    auto wide = Dump("--window-size 960x540", 960, 540);
+    const json& start = wide.at("StartGameBtn")["rect"];
+    EXPECT_NEAR(start["height"].get<double>(), 112 * 540.0 / 960, 0.01);
+    EXPECT_NEAR(start["x"].get<double>() + start["width"].get<double>() / 2, 480, 0.01);
+    const json& markers = wide.at("Markers")["rect"];
+    EXPECT_LE(markers["y"].get<double>() + markers["height"].get<double>(), start["y"].get<double>())
+        << "the level markers stay clear above the start button";
+    // A tall phone: the width decides, the extra height goes between the top and the bottom rows.
+    auto tall = Dump("--window-size 1080x2400", 1080, 2400);
+    EXPECT_NEAR(tall.at("StartGameBtn")["rect"]["width"].get<double>(), 720, 0.01);
 }
 
 TEST_F(DumpUiTest, SavedLevelSetsTheMarkersAndBrokenScreensExitWithThree) {

@@ -5,6 +5,9 @@
 #include "course/TreeSC.h"
 
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/Pointer.h"
+
+#include <functional>
 
 namespace player_test {
 namespace {
@@ -32,6 +35,48 @@ protected:
         return *made;
     }
 };
+
+// One axis of the stick alone runs the racer: the W key (or S) and a drag exactly straight up the screen.
+struct OneAxisCase {
+    const char* name;
+    float treeZ;                                         // the tree stands straight ahead or straight behind
+    std::function<void(Joystick&, Pointer&)> holdStick;  // how the person holds the stick
+};
+
+void PrintTo(const OneAxisCase& c, std::ostream* os) { *os << c.name; }
+
+class OneAxisTest : public PlayerCourseTest, public ::testing::WithParamInterface<OneAxisCase> {};
+
+TEST_P(OneAxisTest, RunsTheRacerIntoATreeAndChopsIt) {
+    Build();
+    TreeSC& tree = AddTree({0, 0, GetParam().treeZ});
+    Pointer pointer(*scene);
+    pointer.joystick = &stick;
+    pl->StartLevel();
+    GetParam().holdStick(stick, pointer);
+    ASSERT_TRUE(stick.Horizontal() == 0 || stick.Vertical() == 0) << "one axis only";
+
+    const Vec3 start = RacerAt();
+    int frames = 0;
+    while (!pl->ChopTree && frames++ < 150) Frame();
+    ASSERT_TRUE(pl->ChopTree) << "the racer never reached the tree; it moved "
+                              << glm::length(Flat(RacerAt() - start));
+    EXPECT_EQ(pl->CurrentTree.Get(), &tree);
+    EXPECT_EQ(pl->stats.treesChopped, 1);
+    EXPECT_NEAR(RacerAt().x, start.x, 1e-4) << "straight along the axis";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sticks, OneAxisTest,
+    ::testing::Values(OneAxisCase{"WKeyAlone", 2, [](Joystick& s, Pointer&) { s.SetRaw(0, 1); }},
+                      OneAxisCase{"SKeyAlone", -1.5f, [](Joystick& s, Pointer&) { s.SetRaw(0, -1); }},
+                      OneAxisCase{"StraightDragUp", 2,
+                                  [](Joystick&, Pointer& p) {
+                                      p.Press(270, 700);
+                                      p.Move(270, 650);
+                                      p.Move(270, 620);
+                                  }}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PlayerCourseTest, RunningIntoATreeChopsItAndItsLogsStackUpOnTheRacer) {
     Build();

@@ -30,15 +30,12 @@ TEST_P(StandingStickTest, RacerStaysAndGoesIdle) {
     EXPECT_EQ(pl->verticalMove, GetParam().y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sticks, StandingStickTest,
-                         ::testing::Values(StickCase{"Released", 0, 0}, StickCase{"FullRight", 1, 0},
-                                           StickCase{"FullForward", 0, 1}, StickCase{"SlightBack", 0, -0.2f},
-                                           StickCase{"Left", -0.7f, 0}),
+INSTANTIATE_TEST_SUITE_P(Sticks, StandingStickTest, ::testing::Values(StickCase{"Released", 0, 0}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class MovingStickTest : public PlayerSteeringTest, public ::testing::WithParamInterface<StickCase> {};
 
-TEST_P(MovingStickTest, AnyPushOnBothAxesRunsAtFullSpeedAlongTheOldFacing) {
+TEST_P(MovingStickTest, AnyPushOnEitherAxisRunsAtFullSpeedAlongTheOldFacing) {
     Build();
     pl->StartLevel();
     Frame(2);
@@ -68,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Sticks, MovingStickTest,
                          ::testing::Values(StickCase{"SlightPush", 0.05f, 0.05f},
                                            StickCase{"Diagonal", 0.7f, 0.7f},
                                            StickCase{"BackLeft", -0.3f, -0.6f},
-                                           StickCase{"Sideways", 0.9f, 0.01f}),
+                                           StickCase{"Sideways", 0.9f, 0.01f},
+                                           // One axis alone: W, S, an arrow, a drag straight up.
+                                           StickCase{"FullForward", 0, 1}, StickCase{"FullRight", 1, 0},
+                                           StickCase{"SlightBack", 0, -0.2f}, StickCase{"Left", -0.7f, 0}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PlayerSteeringTest, ZStaysWithinTheMovementRange) {

@@ -1,6 +1,8 @@
 #include "presentation/CameraFollow.h"
+#include "presentation/CameraView.h"
 
 #include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
 
 #include <gtest/gtest.h>
 
@@ -75,3 +77,56 @@ TEST_F(CameraFixture, GlidesToANewTarget) {
     EXPECT_NEAR(camera.transform().position().x, -3, 1e-3);
     EXPECT_NEAR(camera.transform().position().z, 14, 1e-3);
 }
+
+namespace {
+
+// The look-ahead from a camera pitched down as the game's is: where the stair the player needs next lies, and
+// how far the camera may go back.
+struct LookAheadCase {
+    const char* name;
+    Vec3 stair;      // the racer stands at (0, 0, 0)
+    float maxPull;   // world units
+    bool moves;      // the camera has to move for the stair
+    bool bothShown;  // after the move, racer and stair are on screen
+};
+
+void PrintTo(const LookAheadCase& c, std::ostream* os) { *os << c.name; }
+
+class LookAheadTest : public ::testing::TestWithParam<LookAheadCase> {};
+
+TEST_P(LookAheadTest, KeepsTheRacerAndItsStairOnScreenWithTheLeastMove) {
+    const LookAheadCase& c = GetParam();
+    Scene scene;
+    GameObject& camera = scene.CreateObject("camera");
+    camera.transform().SetEulerAngles({22, 0, 0});
+    auto& cam = camera.AddComponent<Camera>();
+    cam.fieldOfView = 60;
+    auto& follow = camera.AddComponent<CameraFollow>();
+    follow.LookAheadMargin = 0.8f;
+    follow.LookAheadMaxPull = c.maxPull;
+    follow.LookAheadAspect = 0.5625f;
+
+    const Vec3 racer(0, 0, 0), rest(0, 2.2f, -3.2f);
+    const Vec2 shift = follow.LookAheadShift(rest, racer, c.stair);
+    EXPECT_EQ(shift != Vec2(0), c.moves) << shift.x << ", " << shift.y;
+    EXPECT_GE(shift.y, 0) << "it only ever goes back";
+    EXPECT_LE(shift.y, c.maxPull + 1e-5f);
+
+    camera.transform().SetPosition(rest + camera.transform().right() * shift.x -
+                                   camera.transform().forward() * shift.y);
+    const CameraView view = CameraView::Of(cam, 0.5625f);
+    EXPECT_EQ(view.Shows(racer, 0.801f) && view.Shows(c.stair, 0.801f), c.bothShown);
+    EXPECT_TRUE(view.Shows(racer)) << "the racer itself never leaves the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stairs, LookAheadTest,
+    ::testing::Values(LookAheadCase{"StraightAhead", {0, 0, 8}, 8, false, true},
+                      LookAheadCase{"AheadAndALittleAside", {1.5f, 0, 9}, 8, false, true},
+                      LookAheadCase{"FarAside", {7, 0, 5}, 8, true, true},
+                      LookAheadCase{"AsideAtTheRacersDepth", {-6, 0, 0.5f}, 8, true, true},
+                      LookAheadCase{"FarAsideWithLittlePull", {9, 0, 1}, 0.5f, true, false},
+                      LookAheadCase{"UpAStair", {0, 2.5f, 3}, 8, false, true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+}  // namespace

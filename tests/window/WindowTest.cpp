@@ -11,6 +11,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/services/Display.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -223,6 +224,44 @@ TEST_F(WindowTest, ReplayInTheWindowGivesTheHeadlessResults) {
     EXPECT_EQ(nlohmann::json::parse(headless.out).at("finished"), true);
 }
 
+TEST_F(WindowTest, TheShopPreviewDrawsTheSpinsAxeInItsBoxAndLandscapeKeepsTheStartClear) {
+    // Coins for one skin; the watched --shop run opens the shop and buys, and the frames end mid-spin.
+    ASSERT_EQ(Game("--headless --seconds 0.1", false).code, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_data / "save.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT OR REPLACE INTO kv VALUES ('TOTALCURRENCY', 500)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const fs::path shot = Artifacts() / "shop-spin.png";
+    fs::remove(shot);
+    Result r = Game("--autoplay --races 1 --shop --screenshot '" + shot.string() + "' --frames 100");
+    ASSERT_EQ(r.code, 0) << r.err;
+    Png png = ReadPng(shot);
+    ASSERT_EQ(png.width, 540);
+    // The preview box (as --dump-ui places it: 120..420 across, 160..420 down) holds the axe's colours, not
+    // only its own pale face.
+    int axe = 0;
+    for (int y = 170; y < 410; ++y)
+        for (int x = 130; x < 410; ++x) {
+            const uint8_t* p = png.At(x, y);
+            if (p[0] + p[1] + p[2] < 3 * 170) ++axe;
+        }
+    EXPECT_GT(axe, 400) << "no axe drawn in the preview box";
+
+    // A landscape window: the start button's box holds only the button's own colours, nothing above it.
+    const fs::path wide = Artifacts() / "start-landscape.png";
+    Result w = Game("--window-size 960x540 --screenshot '" + wide.string() + "' --frames 10");
+    ASSERT_EQ(w.code, 0) << w.err;
+    Png land = ReadPng(wide);
+    ASSERT_EQ(land.width, 960);
+    ASSERT_EQ(land.height, 540);
+    const uint8_t* middle = land.At(392, 439);  // left of the caption, inside the button
+    EXPECT_NEAR(middle[0], 0, 12);
+    EXPECT_NEAR(middle[1], 158, 12);
+    EXPECT_NEAR(middle[2], 115, 12);
+}
+
 /// The game in this process, in a window on the test's display, with a person's controls fed in.
 struct HandPlay {
     platform::Scene scene;
@@ -296,6 +335,24 @@ TEST_F(WindowTest, ControlsReachTheScreensAndTheJoystick) {
     play.Pointer(Kind::Press, start);
     play.Pointer(Kind::Release, start);
     EXPECT_TRUE(play.RaceStarted());
+}
+
+TEST_F(WindowTest, TheFullScreenSwitchFillsTheDisplayAndIsRemembered) {
+    using Kind = platform::PointerEvent::Kind;
+    HandPlay play(s_display, m_data);
+    ASSERT_TRUE(play.front);
+    for (const char* op : {"UIManager.SettingsEnable", "SettingsPanel.ToggleFullscreen"}) {
+        const platform::Vec2 at = play.ButtonCentre(op);
+        play.Pointer(Kind::Press, at);
+        play.Pointer(Kind::Release, at);
+    }
+    play.Frames(10);
+    EXPECT_TRUE(platform::Display::Current().Fullscreen());
+    EXPECT_EQ(platform::Store::Current().GetInt("FULLSCREEN", -1), 1);
+    EXPECT_TRUE(play.scene.Find("FullscreenOn")) << "the switch shows it is on";
+    platform::Display::Current().SetFullscreen(false);
+    play.Frames(10);
+    EXPECT_FALSE(platform::Display::Current().Fullscreen());
 }
 
 TEST_F(WindowTest, EnterPressesTheStartButton) {

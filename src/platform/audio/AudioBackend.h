@@ -15,9 +15,19 @@ public:
 
     /// The back end every effects source plays on; the built-in recorder until another is set.
     static AudioBackend& Current();
-    /// The caller keeps `backend` alive; null goes back to the built-in recorder.
+    /// The caller keeps `backend` alive; null goes back to the built-in recorder. The master gain carries
+    /// over to it.
     static void SetCurrent(AudioBackend* backend);
     static RecordingAudio& BuiltInRecorder();
+
+    /// The player's volume, 0..1: one gain over everything the game plays, on top of each play's own
+    /// volume, applied at once to what is sounding. 1 until set; a value that is not a number is ignored.
+    static void SetMasterGain(float gain);
+    static float MasterGain();
+
+protected:
+    /// The master gain changed, or this back end became the current one.
+    virtual void ApplyMasterGain(float /*gain*/) {}
 };
 
 }  // namespace platform

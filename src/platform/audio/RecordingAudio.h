@@ -12,9 +12,12 @@ public:
     struct PlayedClip {
         AudioClip clip;
         float volume = 1;
+        float masterGain = 1;  // the master gain when it was played
     };
 
-    void Play(const AudioClip& clip, float volume) override { m_plays.push_back({clip, volume}); }
+    void Play(const AudioClip& clip, float volume) override {
+        m_plays.push_back({clip, volume, MasterGain()});
+    }
 
     const std::vector<PlayedClip>& Plays() const { return m_plays; }
     /// How often the clip of that name was played.

@@ -21,6 +21,7 @@ std::unique_ptr<SdlAudio> SdlAudio::Open(std::string& error) {
         return nullptr;
     }
     Mix_AllocateChannels(16);
+    a->ApplyMasterGain(MasterGain());
     return a;
 }
 
@@ -58,6 +59,10 @@ void SdlAudio::Play(const AudioClip& clip, float volume) {
     int channel = Mix_PlayChannel(-1, it->second.chunk, 0);
     if (channel >= 0)
         Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+}
+
+void SdlAudio::ApplyMasterGain(float gain) {
+    Mix_MasterVolume(static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
 }
 
 }  // namespace platform

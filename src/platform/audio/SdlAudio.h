@@ -22,6 +22,10 @@ public:
 
     void Play(const AudioClip& clip, float volume) override;
 
+protected:
+    /// Mixer's master volume over every channel, also on what is sounding now.
+    void ApplyMasterGain(float gain) override;
+
 private:
     SdlAudio() = default;
     struct Converted {

@@ -9,6 +9,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ModelView.h"
 #include "platform/ui/WorldText.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -106,6 +107,7 @@ void FrameSnapshot::Gather(const Scene& scene) {
     m_particles.clear();
     m_worldTexts.clear();
     m_canvases.clear();
+    m_modelViews.clear();
     m_camera = nullptr;
     Camera* firstCamera = nullptr;
     std::vector<const GameObject*> ghostsHidden;
@@ -122,6 +124,8 @@ void FrameSnapshot::Gather(const Scene& scene) {
             m_worldTexts.push_back(static_cast<WorldText*>(c));
         else if (type == typeid(Canvas))
             m_canvases.push_back(static_cast<Canvas*>(c));
+        else if (type == typeid(ModelView))
+            m_modelViews.push_back(static_cast<ModelView*>(c));
         else if (type == typeid(Camera) && c->enabled()) {
             // As Camera::Main: the first tagged "MainCamera", else the first.
             auto* cam = static_cast<Camera*>(c);
@@ -137,6 +141,7 @@ void FrameSnapshot::Gather(const Scene& scene) {
             return std::binary_search(ghostsHidden.begin(), ghostsHidden.end(), &r->gameObject());
         });
     }
+    GatherModelViews();
 }
 
 void FrameSnapshot::Capture(const Scene& scene) {
@@ -148,6 +153,8 @@ void FrameSnapshot::Capture(const Scene& scene) {
         m_current[KeyOf(o)] = Pose{t.position(), t.rotation(), t.lossyScale()};
     };
     for (MeshRenderer* m : m_meshRenderers) keep(m->gameObject());
+    for (const auto& list : m_modelMeshes)
+        for (MeshRenderer* m : list) keep(m->gameObject());
     for (WorldText* w : m_worldTexts) keep(w->gameObject());
     for (ParticleSystem* p : m_particles) keep(p->gameObject());
     if (m_camera) keep(m_camera->gameObject());
@@ -199,6 +206,7 @@ void FrameSnapshot::Build(const Scene& scene, int width, int height, float alpha
     if (camera) StepOcclusion();
     AddMeshes();
     AddParticles();
+    AddModelStages(width, height);
     if (m_backdrop) {
         m_sky = Rgb(m_backdrop->GetColor("_ColorTop"));
         m_ground = Rgb(m_backdrop->GetColor("_ColorBot"));

@@ -16,6 +16,7 @@ class Canvas;
 class GameObject;
 class Material;
 class MeshRenderer;
+class ModelView;
 class ParticleSystem;
 class Scene;
 class WorldText;
@@ -49,6 +50,14 @@ struct BatchKey {
 
 using Batches = std::map<BatchKey, std::vector<Instance>>;
 
+/// A model view's stage in a frame (the turning axe of the shop's preview): its box in framebuffer pixels
+/// (origin at the bottom left), the view of its own camera and the batches of its model's meshes.
+struct ModelStage {
+    int x = 0, y = 0, width = 0, height = 0;
+    glm::mat4 viewProj{1};
+    Batches batches;
+};
+
 /// What one frame shows, worked out from the scene without GL: the shown components, the camera's view of
 /// the pose blended between the last two captures, the see-through fade of what hides the focus, and every
 /// mesh instance sorted into batches (culled to the view), with the soft round shadows and the particles.
@@ -81,6 +90,9 @@ public:
     const std::vector<WorldText*>& worldTexts() const { return m_worldTexts; }
     const std::vector<Canvas*>& canvases() const { return m_canvases; }
     const OcclusionFade& fade() const { return m_fade; }
+    /// The shown model views that have something to draw, in scene order. Their models' meshes are in no
+    /// batch of the course.
+    const std::vector<ModelStage>& modelStages() const { return m_stages; }
     /// The object's pose at the frame's place between the captures: as it stands now if it was not captured,
     /// as captured last if it was not captured before, and without the blend across a jump.
     Pose PoseOf(const GameObject& o) const;
@@ -99,11 +111,19 @@ private:
     void StepOcclusion();
     void AddMeshes();
     void AddParticles();
+    /// Takes the renderers under a shown model view's model out of the course's lists
+    /// (FrameSnapshotModels.cpp).
+    void GatherModelViews();
+    /// Works out the stage of each model view for a framebuffer of that size (FrameSnapshotModels.cpp).
+    void AddModelStages(int width, int height);
 
     std::vector<MeshRenderer*> m_meshRenderers;
     std::vector<ParticleSystem*> m_particles;
     std::vector<WorldText*> m_worldTexts;
     std::vector<Canvas*> m_canvases;
+    std::vector<ModelView*> m_modelViews;
+    std::vector<std::vector<MeshRenderer*>> m_modelMeshes;  // per model view, drawn only in its box
+    std::vector<ModelStage> m_stages;
     Camera* m_camera = nullptr;
     Ref<GameObject> m_focus;
     float m_frameSeconds = 1.0f / 60;

@@ -1,5 +1,6 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -9,6 +10,11 @@ float Canvas::ScaleFactor(float screenWidth, float screenHeight) const {
     if (scaleWithScreenSize) {
         if (!(screenWidth > 0 && screenHeight > 0 && referenceResolution.x > 0 && referenceResolution.y > 0))
             return 1;
+        if (screenMatchMode == ScreenMatchMode::Expand) {
+            const float fit =
+                std::min(screenWidth / referenceResolution.x, screenHeight / referenceResolution.y);
+            return std::isfinite(fit) && fit > 0 ? fit : 1;
+        }
         // Blending in log space keeps a screen twice as wide and half as tall at scale 1 for a match of 0.5.
         float logWidth = std::log2(screenWidth / referenceResolution.x);
         float logHeight = std::log2(screenHeight / referenceResolution.y);

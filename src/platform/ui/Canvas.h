@@ -19,14 +19,21 @@ struct FontInfo {
     std::string file;  // looked up in the system's font folders
 };
 
+/// How a canvas that scales with the screen picks its scale.
+enum class ScreenMatchMode {
+    MatchWidthOrHeight,  // the screen's width (0), its height (1) or a blend between them
+    Expand,              // the smaller of the two: the whole reference canvas fits, the rest is extra room
+};
+
 /// The root of a screen canvas: its object stands for the whole screen, and the UIRects below it are laid
 /// out in canvas units. With scaleWithScreenSize a canvas unit is the screen scaled from the reference
-/// resolution, matching its width (0), its height (1) or a blend between them.
+/// resolution as screenMatchMode says.
 class Canvas : public Component {
 public:
     int sortingOrder = 0;  // canvases with a higher order draw on top
     bool scaleWithScreenSize = true;
     Vec2 referenceResolution{1080, 1920};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;
     /// Pixels per canvas unit when not scaling with the screen size.
     float scaleFactor = 1;

@@ -1,5 +1,7 @@
 #include "platform/window/Window.h"
 
+#include "platform/window/WindowIcon.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -50,6 +52,7 @@ std::unique_ptr<Window> Window::Open(const Settings& settings, std::string& erro
         error = std::string("the window cannot be opened: ") + SDL_GetError();
         return nullptr;
     }
+    SetWindowIcon(w->m_window);
     w->m_context = SDL_GL_CreateContext(w->m_window);
     if (!w->m_context) {
         error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
@@ -80,9 +83,14 @@ int Window::height() const {
     return h;
 }
 
-void Window::ToggleFullscreen() {
-    bool full = SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void Window::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
+
+bool Window::Fullscreen() const {
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Window::SetFullscreen(bool on) {
+    if (on != Fullscreen()) SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 WindowInput Window::Poll() {
@@ -109,7 +117,10 @@ WindowInput Window::Poll() {
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                if (e.key.keysym.sym == SDLK_F11) {
+                    ToggleFullscreen();
+                    in.fullscreenToggled = true;
+                }
                 if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) in.enter = true;
                 if (e.key.keysym.sym == SDLK_ESCAPE) in.escape = true;
                 break;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Math.h"
+#include "platform/services/Display.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,14 +22,15 @@ struct PointerEvent {
 /// What happened since the last poll.
 struct WindowInput {
     bool quit = false;
-    bool enter = false;   // Enter, keypad Enter or the gamepad's south button
-    bool escape = false;  // Escape or the gamepad's east button
+    bool enter = false;              // Enter, keypad Enter or the gamepad's south button
+    bool fullscreenToggled = false;  // F11 switched full screen on or off
+    bool escape = false;             // Escape or the gamepad's east button
     std::vector<PointerEvent> pointer;
 };
 
 /// The game's window: SDL2 with an OpenGL 3.3 core context (functions through libepoxy), resizable, F11
 /// toggles full screen. Reads the keyboard, mouse, touch and the first gamepad.
-class Window {
+class Window : public Display {
 public:
     struct Settings {
         int width = 540;
@@ -39,7 +41,7 @@ public:
 
     /// Opens the window; null with a message in `error` when no display or GL context can be had.
     static std::unique_ptr<Window> Open(const Settings& settings, std::string& error);
-    ~Window();
+    ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
@@ -51,6 +53,9 @@ public:
     /// False while the window is minimised or has lost the focus: the game pauses.
     bool Active() const { return m_focused && !m_minimised; }
     void ToggleFullscreen();
+    /// Whether the window fills the display (SDL's full-screen desktop mode).
+    bool Fullscreen() const override;
+    void SetFullscreen(bool on) override;
     /// Size of the drawable in pixels.
     int width() const;
     int height() const;

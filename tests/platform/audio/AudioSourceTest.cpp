@@ -120,3 +120,42 @@ TEST(AudioBackendTest, TheBuiltInRecorderTakesPlaysWhileNoOtherBackEndIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A back end that notes the master gain it is given, as the device's mixer takes it.
+class GainNoting : public platform::RecordingAudio {
+public:
+    std::vector<float> applied;
+
+protected:
+    void ApplyMasterGain(float gain) override { applied.push_back(gain); }
+};
+
+TEST(MasterGain, OneGainOverEveryPlayKeptInRangeAndCarriedToANewBackEnd) {
+    GainNoting first;
+    platform::AudioBackend::SetCurrent(&first);
+    platform::Scene scene;
+    auto& source = scene.CreateObject("Sounds").AddComponent<AudioSource>();
+    const AudioClip coin = platform::Synthesise({.name = "coin", .frequency = 1200, .duration = 0.1f});
+    struct Case {
+        float asked, kept;
+    };
+    for (Case k : {Case{0.4f, 0.4f}, Case{1.7f, 1}, Case{-0.3f, 0},
+                   Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{0.8f, 0.8f}}) {
+        SCOPED_TRACE(k.asked);
+        platform::AudioBackend::SetMasterGain(k.asked);
+        EXPECT_FLOAT_EQ(platform::AudioBackend::MasterGain(), k.kept) << "not a number changes nothing";
+        source.PlayOneShot(coin, 0.5f);
+        EXPECT_FLOAT_EQ(first.Plays().back().masterGain, k.kept);
+        EXPECT_FLOAT_EQ(first.Plays().back().volume, 0.5f) << "the play's own volume stays its own";
+    }
+    EXPECT_EQ(first.applied, (std::vector<float>{1, 0.4f, 1, 0, 0.8f})) << "set as it was, then each change";
+    GainNoting second;
+    platform::AudioBackend::SetCurrent(&second);
+    EXPECT_EQ(second.applied, std::vector<float>{0.8f}) << "a device opened later starts at the same gain";
+    platform::AudioBackend::SetMasterGain(1);
+    platform::AudioBackend::SetCurrent(nullptr);
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace platform;
 
 namespace {
@@ -112,6 +114,26 @@ TEST(Canvas, ScaleBlendsWidthAndHeightMatch) {
         SCOPED_TRACE(k.match);
         c.matchWidthOrHeight = k.match;
         EXPECT_NEAR(c.ScaleFactor(k.width, k.height), k.scale, 1e-5f);
+    }
+}
+
+TEST(Canvas, ExpandFitsTheWholeReferenceCanvasInAnyWindowShape) {
+    Canvas c;
+    c.referenceResolution = {540, 960};
+    c.screenMatchMode = ScreenMatchMode::Expand;
+    c.matchWidthOrHeight = 0;  // not read in this mode
+    struct Case {
+        float width, height, scale;
+    };
+    // Wider than 9:16 the height decides, narrower the width: the reference canvas always fits whole.
+    for (Case k : {Case{540, 960, 1}, Case{960, 540, 0.5625f}, Case{1920, 1080, 1.125f}, Case{1080, 2400, 2},
+                   Case{300, 533, 533.0f / 960}, Case{0, 960, 1}}) {
+        SCOPED_TRACE(std::to_string(k.width) + " x " + std::to_string(k.height));
+        EXPECT_NEAR(c.ScaleFactor(k.width, k.height), k.scale, 1e-5f);
+        if (k.width > 0) {
+            EXPECT_GE(k.width / c.ScaleFactor(k.width, k.height), 540 - 1e-3f);
+            EXPECT_GE(k.height / c.ScaleFactor(k.width, k.height), 960 - 1e-3f);
+        }
     }
 }
 

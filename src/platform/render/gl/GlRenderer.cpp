@@ -197,6 +197,8 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     const glm::mat4& viewProj = m_frame.viewProj();
     const Vec3& eye = m_frame.eye();
     for (const auto& [key, list] : batches) GlMesh(key.mesh);
+    for (const ModelStage& stage : m_frame.modelStages())
+        for (const auto& [key, list] : stage.batches) GlMesh(key.mesh);
 
     // The backdrop goes behind everything, drawn after the opaque meshes so that only the pixels they left
     // uncovered are shaded.
@@ -317,6 +319,7 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         drawBackdrop();
     }
     m_ui.Draw(m_frame.canvases(), width, height, stick, *m_text, m_stats);
+    DrawModelViews(width, height);
     glBindVertexArray(0);
 }
 

@@ -53,6 +53,8 @@ private:
     /// The GL mesh of a mesh id of the frame, made on first use.
     Mesh& GlMesh(int id);
     void DrawBatches(const Batches& batches, bool seeThrough);
+    /// Draws each model view's stage of the frame in its box, over the screens (GlModelViews.cpp).
+    void DrawModelViews(int width, int height);
     /// Uploads every batch's instances in one buffer (one upload a frame: a software driver waits for its
     /// queued draws before a buffer they read is written again) and notes where each batch starts.
     void UploadInstances(const Batches& batches);

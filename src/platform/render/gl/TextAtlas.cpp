@@ -1,17 +1,18 @@
 #include "platform/render/gl/TextAtlas.h"
 
+#include "platform/render/FontLookup.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace platform {
 namespace {
 
-constexpr const char* kTextFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr const char* kEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 constexpr int kEmojiStrike = 109;  // the colour font's only bitmap size
 
 /// Next code point of UTF-8 text; malformed bytes read as U+FFFD one byte at a time.
@@ -56,13 +57,23 @@ bool TextAtlas::Open(std::string& error) {
         error = std::string("the font library cannot start: ") + TTF_GetError();
         return false;
     }
-    m_font = TTF_OpenFont(kTextFont, kBaseSize);
-    if (!m_font) {
-        error = std::string("the font ") + kTextFont + " cannot be opened: " + TTF_GetError();
+    const std::string textFont = FindFont(TextFont());
+    if (textFont.empty()) {
+        error = MissingFontMessage(TextFont(), "text");
         return false;
     }
-    m_emoji = TTF_OpenFont(kEmojiFont, kEmojiStrike);
-    if (!m_emoji) SDL_Log("game: the emoji font %s cannot be opened; emoji are left out", kEmojiFont);
+    m_font = TTF_OpenFont(textFont.c_str(), kBaseSize);
+    if (!m_font) {
+        error = "the font " + textFont + " cannot be opened: " + TTF_GetError();
+        return false;
+    }
+    const std::string emojiFont = FindFont(EmojiFont());
+    if (!emojiFont.empty()) m_emoji = TTF_OpenFont(emojiFont.c_str(), kEmojiStrike);
+    if (!m_emoji) {
+        std::string why = emojiFont.empty() ? MissingFontMessage(EmojiFont(), "emoji")
+                                            : "the emoji font " + emojiFont + " cannot be opened";
+        SDL_Log("game: %s; emoji are left out", why.c_str());
+    }
     glGenTextures(1, &m_texture);
     glBindTexture(GL_TEXTURE_2D, m_texture);
     std::vector<uint8_t> clear(static_cast<size_t>(m_size) * m_size * 4, 0);

@@ -1,0 +1,16 @@
+# Run by CPack on the staged tree of the Debian package: the binary moves from usr/bin to usr/games.
+file(GLOB_RECURSE binaries "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/usr/bin/stackwood"
+    "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/stackwood")
+foreach(binary IN LISTS binaries)
+    get_filename_component(bin "${binary}" DIRECTORY)
+    get_filename_component(usr "${bin}" DIRECTORY)
+    file(MAKE_DIRECTORY "${usr}/games")
+    file(RENAME "${binary}" "${usr}/games/stackwood")
+    file(GLOB left "${bin}/*")
+    if(NOT left)
+        file(REMOVE_RECURSE "${bin}")
+    endif()
+endforeach()
+if(NOT binaries)
+    message(FATAL_ERROR "DebianGamesFolder: no usr/bin/stackwood under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
