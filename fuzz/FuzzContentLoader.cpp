@@ -14,9 +14,9 @@
 namespace {
 
 // The first byte of an input picks the file it stands for.
-constexpr const char* kFiles[] = {"levels.json", "backdrops.json", "maps.json",   "floors.json",
-                                  "stairs.json", "trees.json",     "racers.json", "podium.json",
-                                  "scene.json",  "shop.json",      "balance.json"};
+constexpr const char* kFiles[] = {"levels.json", "backdrops.json", "maps.json",    "floors.json",
+                                  "stairs.json", "trees.json",     "racers.json",  "podium.json",
+                                  "scene.json",  "shop.json",      "balance.json", "screens.json"};
 constexpr size_t kFileCount = sizeof kFiles / sizeof kFiles[0];
 
 /// The real content, parsed once so that an input costs the parse of its own file only.

@@ -7,13 +7,16 @@
 #include "course/TreeHolder.h"
 #include "course/TreeSC.h"
 #include "flow/GameManager.h"
+#include "flow/ServicesManager.h"
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
+#include "presentation/SoundManager.h"
 
 #include "platform/core/Layers.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/haptics/Haptics.h"
 #include "platform/physics/Physics.h"
 
 #include <algorithm>
@@ -21,6 +24,12 @@
 using namespace platform;
 
 namespace {
+
+/// The sound service, once the registry holds one.
+Halvarin::SoundManager* Sound() {
+    Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance();
+    return services ? services->SoundManager() : nullptr;
+}
 
 constexpr int32_t kTopLog = 20;      // the highest CollectedAm: a racer carries at most 21 logs
 constexpr int32_t kDropPieces = 20;  // a spill shows at most 20 loose pieces
@@ -209,16 +218,22 @@ void Enemy::OnTriggerEnter(Collider& other) {
                     rival->DropAllLogs();
                 else
                     DropAllLogs();
+                if (Halvarin::SoundManager* sound = Sound()) sound->KnockDown(*this);
             }
         }
     } else if (o.CompareTag(PlayerCol) && !IsOnBridge && !AlreadyDown) {
         // The player's volume reported in the step it came on (it stood up) was already around this racer.
         const bool cameOnInside = StartedInside(o) || (m_playerContactOn && !m_playerContactWasOn);
         if (::Player* pl = player.Get(); pl && !cameOnInside) {
-            if (pl->CollectedAm < CollectedAm)
+            const bool taken = pl->CollectedAm < CollectedAm;
+            if (taken)
                 pl->DropAllLogs();
             else
                 DropAllLogs();
+            // A knock-down of the player's racer, given or taken, is felt as well as heard.
+            if (Halvarin::SoundManager* sound = Sound()) sound->OnOBstacleHit();
+            platform::Haptics::Play(taken ? platform::HapticPattern::RigidImpact
+                                          : platform::HapticPattern::SoftImpact);
         }
     }
 
@@ -249,6 +264,7 @@ void Enemy::AddTreeLog() {
         ++CollectedAm;
         if (GameObject* slot = Slot(TreeLogs, CollectedAm)) slot->SetActive(true);
     }
+    if (Halvarin::SoundManager* sound = Sound()) sound->LogArrived(*this, CollectedAm);
     // Volumes already inside the detector are reported again, so the flee decision sees the new count.
     if (BoxCollider* detector = DetectorCol.Get(); detector && detector->enabled()) {
         detector->SetEnabled(false);
@@ -269,6 +285,7 @@ void Enemy::LogFnct() {
     if (GameObject* slot = Slot(TreeLogs, CollectedAm)) slot->SetActive(false);
     --CollectedAm;
     ++stats.logsSpent;
+    if (Halvarin::SoundManager* sound = Sound()) sound->StepBuilt(*this);
 }
 
 void Enemy::NextFloor() {
@@ -301,6 +318,7 @@ void Enemy::AttachDropSet() {
 void Enemy::SpillStack() {
     GameObject* bottom = Slot(TreeLogs, 0);
     if (!bottom || !bottom->activeInHierarchy() || CollectedAm < 0) return;
+    if (Halvarin::SoundManager* sound = Sound()) sound->Spill(*this);
     for (int32_t i = 0; i <= CollectedAm; ++i) {
         if (GameObject* slot = Slot(TreeLogs, i)) slot->SetActive(false);
         // Carried log 21 has no piece and simply vanishes.

@@ -6,6 +6,7 @@
 #include "app/LevelSweep.h"
 #include "app/Race.h"
 #include "app/Runner.h"
+#include "app/ScriptFile.h"
 #include "app/WindowFront.h"
 #include "content/DumpCourse.h"
 #include "content/GameContent.h"
@@ -21,9 +22,6 @@
 #include "platform/store/Store.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -64,6 +62,7 @@ public:
     Unheard& operator=(const Unheard&) = delete;
 
     void Play(const AudioClip&, float) override {}
+    void PlayMusic(const AudioClip&, float) override {}
     void Play(HapticPattern) override {}
 
 private:
@@ -93,11 +92,13 @@ private:
     bool m_discarding;
 };
 
-/// One race's line; `saved` says whether the run plays on the save (a sweep and a replay play on a copy,
-/// and their text names no saved level).
+/// One race's line, flushed at once: a tool watching the output sees each race as it ends, and a run killed
+/// later loses none that were printed. `saved` says whether the run plays on the save (a sweep and a replay
+/// play on a copy, and their text names no saved level).
 void PrintRace(const RaceResult& r, bool json, std::ostream& out, bool saved = true) {
     if (json) {
         out << r.json.dump() << '\n';
+        out.flush();
         return;
     }
     const auto& j = r.json;
@@ -110,6 +111,7 @@ void PrintRace(const RaceResult& r, bool json, std::ostream& out, bool saved = t
     out << ", score " << j["score"].get<int>();
     if (saved) out << ", saved level now " << j["saved_level"].get<int>();
     out << '\n';
+    out.flush();
 }
 
 /// One race on a fresh load of the game scene, its coins claimed as a player would.
@@ -165,6 +167,10 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
         if (window) window->SetStep(setup.frameTime);
         RaceResult r = RaceOnFreshScene(content, setup);
         if (r.interrupted) return kExitOk;
+        if (!r.brokenScript.empty()) {
+            err << "game: --replay " << o.replayPath << ": broken input script: " << r.brokenScript << '\n';
+            return kExitBadCommandLine;
+        }
         if (!r.started) {
             err << "game: --replay " << o.replayPath << ": the race never started: no \""
                 << InputScript::kStartButton << "\" tap came within " << setup.timeLimit
@@ -196,13 +202,13 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
 
     Store& store = Store::Current();
     InputScript script;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> recordFile(nullptr, &std::fclose);
+    std::unique_ptr<ScriptFile> recordFile;
     if (!o.recordPath.empty()) {
         // Found now, not after the races: a path that cannot take the script.
-        recordFile.reset(std::fopen(o.recordPath.c_str(), "w"));
+        std::string error;
+        recordFile = ScriptFile::Open(o.recordPath, error);
         if (!recordFile) {
-            err << "game: --record " << o.recordPath << ": cannot be written (" << std::strerror(errno)
-                << ")\n";
+            err << "game: --record " << o.recordPath << ": cannot be written (" << error << ")\n";
             return kExitBadCommandLine;
         }
         script.level = store.GetInt(GameManager::SAVED_LEVEL, 1);
@@ -226,12 +232,12 @@ int Autoplay(const Options& o, const std::shared_ptr<const content::Content>& co
     if (recordFile) {
         std::ostringstream text;
         script.Write(text);
-        const std::string written = text.str();
-        bool ok = std::fwrite(written.data(), 1, written.size(), recordFile.get()) == written.size();
-        ok = std::fclose(recordFile.release()) == 0 && ok;
-        if (!ok) {
-            err << "game: --record " << o.recordPath << ": cannot be written (" << std::strerror(errno)
-                << ")\n";
+        const bool keptAsItWas = !recordFile->TemporaryPath().empty();
+        std::string error;
+        if (!recordFile->Commit(text.str(), error)) {
+            err << "game: --record " << o.recordPath << ": cannot be written (" << error
+                << "); the script of the race is lost" << (keptAsItWas ? ", and the file is as it was" : "")
+                << "\n";
             return kExitBadCommandLine;
         }
     }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <set>
+#include <vector>
 
 namespace app {
 
@@ -54,6 +56,25 @@ private:
 
 std::string Quote(const std::string& key) { return "\"" + key + "\""; }
 
+/// Thrown by the parse of a line that gives one key twice in an object: which value counts would be a guess.
+struct KeyGivenTwice {
+    std::string key;
+};
+
+/// Parses one line, refusing a key given twice in one object.
+ordered_json ParseLine(const std::string& text) {
+    std::vector<std::set<std::string>> objects;  // the keys seen so far in each open object
+    auto watch = [&](int, ordered_json::parse_event_t event, ordered_json& parsed) {
+        using Event = ordered_json::parse_event_t;
+        if (event == Event::object_start) objects.emplace_back();
+        if (event == Event::object_end) objects.pop_back();
+        if (event == Event::key && !objects.back().insert(parsed.get<std::string>()).second)
+            throw KeyGivenTwice{parsed.get<std::string>()};
+        return true;
+    };
+    return ordered_json::parse(text, watch);
+}
+
 }  // namespace
 
 std::optional<InputScript> InputScript::Read(std::istream& in, std::string& error) {
@@ -73,7 +94,9 @@ std::optional<InputScript> InputScript::Read(std::istream& in, std::string& erro
                         " characters; not a line of an input script");
         ordered_json j;
         try {
-            j = ordered_json::parse(text);
+            j = ParseLine(text);
+        } catch (const KeyGivenTwice& twice) {
+            return fail("the key " + Quote(twice.key) + " is given twice");
         } catch (const nlohmann::json::out_of_range&) {
             return fail("holds a number too large to be finite");
         } catch (const nlohmann::json::exception& e) {

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -17,6 +20,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -157,11 +161,14 @@ std::string ExitText(int status) {
     return "the worker process stopped";
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Worker {
     pid_t pid = -1;
     int tasks = -1;                     // parent writes levels here
     int results = -1;                   // parent reads records here
     std::optional<std::int32_t> level;  // the level it plays now
+    Clock::time_point deadline;         // when the level it plays must have come back
     std::string buffer;                 // bytes of records not yet taken
     bool done = false;
 };
@@ -173,8 +180,18 @@ void Close(int& fd) {
 
 }  // namespace
 
-LevelSweep::LevelSweep(int first, int last, int jobs)
-    : m_first(first), m_last(last), m_jobs(std::max(1, jobs)) {}
+LevelSweep::LevelSweep(int first, int last, int jobs, double watchdogSeconds)
+    : m_first(first), m_last(last), m_jobs(std::max(1, jobs)), m_watchdogSeconds(watchdogSeconds) {}
+
+double LevelSweep::DefaultWatchdogSeconds() {
+    // The tests set a short one to see a stopped worker caught without waiting minutes.
+    if (const char* set = std::getenv(kWatchdogVariable)) {
+        char* end = nullptr;
+        const double seconds = std::strtod(set, &end);
+        if (end != set && *end == '\0' && std::isfinite(seconds) && seconds > 0) return seconds;
+    }
+    return kDefaultWatchdogSeconds;
+}
 
 int LevelSweep::DefaultJobs() {
     cpu_set_t cpus;
@@ -276,6 +293,8 @@ int LevelSweep::RunInWorkers(const PlayLevel& play, int count, std::ostream& out
         while (sent < 0 && errno == EINTR);
         if (sent != sizeof level) return;  // the end of its results pipe shows what happened
         w.level = level;
+        w.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(m_watchdogSeconds));
         ++nextToHand;
     };
     auto fail = [&](std::int64_t level, const std::string& what, int code) {
@@ -326,7 +345,16 @@ int LevelSweep::RunInWorkers(const PlayLevel& play, int count, std::ostream& out
             fail(nextToPrint, "no worker process is left to play it", kExitRaceUnfinished);
             break;
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        // Wakes for the first deadline of a level being played, if no record comes before it.
+        int timeoutMs = -1;
+        const Clock::time_point now = Clock::now();
+        for (Worker* w : polled)
+            if (w->level) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(w->deadline - now).count();
+                const int ms = static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
+                timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+            }
+        if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
             if (errno == EINTR) continue;
             fail(nextToPrint, std::string("waiting for the worker processes: ") + std::strerror(errno),
                  kExitRaceUnfinished);
@@ -352,6 +380,25 @@ int LevelSweep::RunInWorkers(const PlayLevel& play, int count, std::ostream& out
             }
             w.pid = -1;
             if (w.level) fail(*w.level, ExitText(status), kExitRaceUnfinished);
+        }
+        // A worker that has not handed back its level in time is stopped or hung: it is ended, and its
+        // level fails. The levels below it still print, as after any failed level.
+        const Clock::time_point after = Clock::now();
+        for (Worker* w : polled) {
+            if (w->done || !w->level || after < w->deadline) continue;
+            ::kill(w->pid, SIGKILL);
+            while (::waitpid(w->pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            w->pid = -1;
+            w->done = true;
+            Close(w->results);
+            Close(w->tasks);
+            std::ostringstream seconds;
+            seconds << m_watchdogSeconds;
+            fail(*w->level,
+                 "the worker process gave no result within " + seconds.str() +
+                     " s (stopped or hung) and was ended",
+                 kExitRaceUnfinished);
         }
     }
 

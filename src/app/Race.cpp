@@ -173,8 +173,19 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
         uint64_t frame = scene.frameCount() - frameBase;
         if (setup.replay) {
             const auto& buttons = setup.replay->buttons;
-            while (nextButton < buttons.size() && buttons[nextButton].frame <= frame)
-                press(buttons[nextButton++].name, frame);
+            while (nextButton < buttons.size() && buttons[nextButton].frame <= frame) {
+                const InputScript::Button& b = buttons[nextButton++];
+                // A replay ends at the game over, so a reload that comes up here would tear the race down
+                // before its end: the script does not hold one race from the start screen to its end.
+                if (b.name == kReloadButton) {
+                    result.brokenScript = "the \"" + b.name + "\" tap at frame " + std::to_string(b.frame) +
+                                          " comes before the race is over; a script holds one race, and "
+                                          "only the results screen after it reloads";
+                    break;
+                }
+                press(b.name, frame);
+            }
+            if (!result.brokenScript.empty()) break;
         } else if (frame == 1) {
             // The first frame has run the start steps: the start menu is up. Shop if asked, then tap start.
             if (setup.shop) BuyWhileAffordable(scene, setup);

@@ -44,6 +44,7 @@ struct RaceResult {
     bool finished = false;
     bool won = false;
     bool interrupted = false;  // afterFrame ended it
+    std::string brokenScript;  // a replay stopped by a script that cannot be played: why
     double time = 0;           // game seconds from the start tap to the finish
 };
 

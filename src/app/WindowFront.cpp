@@ -187,12 +187,14 @@ bool WindowFront::AfterFrame(Scene& scene) {
         if (!m_window->Active() && !counted) {
             // Lost focus or minimised: the game stands still until it comes back.
             if (!m_paused) scene.SendApplicationPause(true);
+            if (m_audio) m_audio->SetPaused(true);
             m_paused = true;
             frameclock::Sleep(30);
             continue;
         }
         if (m_paused) {
             scene.SendApplicationPause(false);
+            if (m_audio) m_audio->SetPaused(false);
             m_paused = false;
         }
         ShowUnsaved(scene);

@@ -13,8 +13,13 @@ platform::AnimatorController RacerController() {
     c.name = "Racer";
     for (const char* p : {"Run", "Stop", "Defeat", "Axe", "Finish", "EnemyHit"})
         c.parameters.push_back({p, AnimatorParameterType::Trigger, false});
+    // The swing's blow lands as the chop begins: its event lets the racer's sound component play the axe.
+    AnimationClip swing;
+    swing.name = "chop";
+    swing.events.push_back({0, "ScrapeS"});
+    c.clips.push_back(swing);
     AnimatorLayer layer;
-    layer.states = {{"idle", "", "idle"}, {"run", "", "run"},      {"chop", "", "chop"},
+    layer.states = {{"idle", "", "idle"}, {"run", "", "run"},      {"chop", "chop", "chop"},
                     {"hit", "", "fall"},  {"Finish", "", "dance"}, {"Defeat", "", "fall"}};
     layer.defaultState = "idle";
     auto any = [&](const char* trigger, const char* to) {

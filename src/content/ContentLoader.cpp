@@ -289,7 +289,10 @@ Content LoadAll(const std::string& dir, const Parsed& parsed) {
         });
     }
     CheckContent(c);
-    c.screens = ReadScreens(dir, c);
+    {
+        nlohmann::json storage;
+        c.screens = ReadScreens(ParseContentFile(dir, "screens.json", parsed, storage), c);
+    }
     return c;
 }
 

@@ -7,6 +7,7 @@
 #include "content/ScreensBuilder.h"
 #include "content/ScreensReader.h"
 #include "content/ShopPreviewBuilder.h"
+#include "content/SoundKit.h"
 #include "economy/CoinManager.h"
 #include "economy/RewardCoinManager.h"
 #include "economy/Shop.h"
@@ -16,6 +17,7 @@
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
 #include "presentation/CameraFollow.h"
+#include "presentation/RaceHud.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/SoundManager.h"
 #include "presentation/TextHolder2.h"
@@ -23,7 +25,6 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/audio/Synthesiser.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
@@ -53,7 +54,6 @@ struct SceneKit {
     std::shared_ptr<const SharedAssets> assets;
     GameTemplates templates;
     std::vector<Halvarin::BackgroundLevelConfig> backdrops;
-    platform::AudioClip win, lost, coin, click, rewarded;
 };
 
 std::shared_ptr<const SceneKit> MakeKit(const std::shared_ptr<const Content>& content) {
@@ -66,14 +66,6 @@ std::shared_ptr<const SceneKit> MakeKit(const std::shared_ptr<const Content>& co
         for (const BackdropSet& b : r.colors) sets.emplace_back(b.top, b.mid, b.bot);
         kit->backdrops.emplace_back(r.minLevel, r.maxLevel, std::move(sets));
     }
-    using platform::ClipRecipe;
-    using platform::Waveform;
-    kit->win = platform::Synthesise({"win", Waveform::Triangle, 520, 1040, 0.6f, 0.01f, 0.2f, 0, 0.7f});
-    kit->lost = platform::Synthesise({"lost", Waveform::Square, 330, 160, 0.6f, 0.01f, 0.25f, 0, 0.5f});
-    kit->coin = platform::Synthesise({"coin", Waveform::Sine, 1320, 1760, 0.12f, 0.002f, 0.06f, 0, 0.6f});
-    kit->click = platform::Synthesise({"button", Waveform::Sine, 880, -1, 0.05f, 0.002f, 0.03f, 0, 0.5f});
-    kit->rewarded =
-        platform::Synthesise({"rewarded", Waveform::Triangle, 660, 990, 0.3f, 0.005f, 0.1f, 0, 0.6f});
     return kit;
 }
 
@@ -267,11 +259,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
                 auto& source = o->AddComponent<platform::AudioSource>();
                 auto& sound = o->AddComponent<Halvarin::SoundManager>();
                 sound.sfxSource = &source;
-                sound.winSound = kit.win;
-                sound.lostSound = kit.lost;
-                sound.coinSound = kit.coin;
-                sound.button = Halvarin::SoundClip(kit.click);
-                sound.rewarded = Halvarin::SoundClip(kit.rewarded);
+                GiveSounds(sound, Sounds());
             } else if (comp == "UIManager") {
                 o->AddComponent<UIManager>();
                 screens = BuildScreens(s, *o, c.screens);
@@ -319,6 +307,11 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     WireUIManager(*ui, screens, c.screens);
     WireShop(*shop, screens, c.screens);
     Ref<SettingsPanel> settings = &BuildSettingsPanel(screens, c.screens);
+    auto& hud = ui->gameObject().AddComponent<RaceHud>();
+    hud.player = pl;
+    hud.levelGenerator = gen;
+    hud.camera = camera->GetComponent<platform::Camera>();
+    WireRaceHud(hud, screens, c.screens);
     ui->shopControler = shop;
     BuildShopSlots(s, *hostOf.at("Shop"), *shop, c.shop, *pl->Axe, c.screens, screens);
     BuildShopPreview(s, *ui->AxePreview, *shop, *shop->SkinPreview);
@@ -363,6 +356,10 @@ void BuildScene(Scene& s, const SceneKit& kit) {
     operations["CoinManager.AddRewardedCurrency"] = onCoins(&CoinManager::AddRewardedCurrency);
     operations["CoinManager.DoubleCollectedCurrency"] = onCoins(&CoinManager::DoubleCollectedCurrency);
     operations["CoinManager.ResetCollectedCurrency"] = onCoins(&CoinManager::ResetCollectedCurrency);
+    operations["SoundManager.ToggleMusic"] = [] {
+        Halvarin::ServicesManager* current = Halvarin::ServicesManager::Instance();
+        if (Halvarin::SoundManager* m = current ? current->SoundManager() : nullptr) m->ToggleMusic();
+    };
     for (const std::string& op : ScreenOperations())
         if (!operations.count(op)) throw std::logic_error("the screens' operation " + op + " has no binding");
     BindButtons(screens, c.screens, operations);

@@ -8,10 +8,12 @@
 #include "course/LogScript.h"
 #include "level/NameHolder.h"
 #include "player/Player.h"
+#include "presentation/RacerSounds.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/physics/CharacterBody.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/ScreenClutter.h"
 #include "platform/ui/WorldText.h"
 
 #include <string>
@@ -86,6 +88,7 @@ GameObject& BuildEnemy(Scene& s, const Content& c, const RacerDef& d, const Shar
     root.AddComponent<platform::CharacterBody>(BodyOf(c.body));
     auto& anim = root.AddComponent<platform::Animator>();
     anim.SetController(assets.racer);
+    root.AddComponent<RacerSounds>();
     en.anim = &anim;
     en.speed = d.speed;
     // Every copy gets its own colour material: a step belongs to the racer whose material it shows.
@@ -114,7 +117,8 @@ GameObject& BuildEnemy(Scene& s, const Content& c, const RacerDef& d, const Shar
     GameObject& text = Node(s, "Text", &tag.transform());
     auto& label = text.AddComponent<platform::WorldText>();
     label.size = 0.3f;
-    label.color = d.color;
+    label.color = platform::clutter::ReadableOverBlack(d.color);
+    label.givesWay = true;
     name.TextName = text;
     en.nameH = &name;
     return root;
@@ -129,6 +133,7 @@ GameObject& BuildPlayer(Scene& s, const Content& c, const SharedAssets& assets) 
     root.AddComponent<platform::CharacterBody>(BodyOf(c.body));
     auto& anim = root.AddComponent<platform::Animator>();
     anim.SetController(assets.racer);
+    root.AddComponent<RacerSounds>();
     pl.anim = &anim;
     pl.speed = d.speed;
     pl.MinMovZ = d.minMovZ;

@@ -26,6 +26,8 @@ const std::vector<ElementField<UIManager>>& UIManagerElementFields() {
         {"ShopBackground", &U::ShopBackground},
         {"sfxOff", &U::sfxOff},
         {"sfxOn", &U::sfxOn},
+        {"musicOff", &U::musicOff},
+        {"musicOn", &U::musicOn},
         {"Cubelvl1", &U::Cubelvl1},
         {"Cubelvl2", &U::Cubelvl2},
         {"Cubelvl3", &U::Cubelvl3},
@@ -87,6 +89,28 @@ const std::vector<ColorField<Shop>>& ShopColorFields() {
         {"UnlockedCol", &Shop::UnlockedCol}, {"UnlockedColSh", &Shop::UnlockedColSh},
         {"SelectedCol", &Shop::SelectedCol}, {"SelectedColSh", &Shop::SelectedColSh},
     };
+    return colors;
+}
+
+const std::vector<ElementField<RaceHud>>& RaceHudElementFields() {
+    using H = RaceHud;
+    static const std::vector<ElementField<H>> fields = {
+        {"Hud", &H::Hud},
+        {"LogCount", &H::LogCount},
+        {"StepsBox", &H::StepsBox},
+        {"StepCount", &H::StepCount},
+        {"PlaceTxt", &H::PlaceTxt},
+        {"PlaceOfTxt", &H::PlaceOfTxt},
+        {"Hint", &H::Hint},
+        {"HintTxt", &H::HintTxt},
+        {"HintArrow", &H::HintArrow},
+        {"ResultPlace", &H::ResultPlace},
+    };
+    return fields;
+}
+
+const std::vector<ColorField<RaceHud>>& RaceHudColorFields() {
+    static const std::vector<ColorField<RaceHud>> colors;
     return colors;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "economy/Shop.h"
+#include "presentation/RaceHud.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/UIManager.h"
 
@@ -46,6 +47,8 @@ const std::vector<ElementField<UIManager>>& UIManagerElementFields();
 const std::vector<ColorField<UIManager>>& UIManagerColorFields();
 const std::vector<ElementField<Shop>>& ShopElementFields();
 const std::vector<ColorField<Shop>>& ShopColorFields();
+const std::vector<ElementField<RaceHud>>& RaceHudElementFields();
+const std::vector<ColorField<RaceHud>>& RaceHudColorFields();
 const std::vector<ElementField<SettingsPanel>>& SettingsPanelElementFields();
 
 }  // namespace content

@@ -165,4 +165,8 @@ void WireShop(Shop& shop, const ScreenElements& el, const ScreensDef& d) {
     shop.notEnoughMon->SetController(NoMonController(d.noMonHint));
 }
 
+void WireRaceHud(RaceHud& hud, const ScreenElements& el, const ScreensDef& d) {
+    Wire(hud, el, d.hud, RaceHudElementFields(), RaceHudColorFields());
+}
+
 }  // namespace content

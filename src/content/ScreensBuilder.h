@@ -10,6 +10,7 @@
 namespace platform {
 class Scene;
 }
+class RaceHud;
 class SettingsPanel;
 class Shop;
 class UIManager;
@@ -29,6 +30,9 @@ void BindButtons(const ScreenElements& elements, const ScreensDef& d,
 
 /// Sets the screen controller's element fields, colours, marker sprite and emoji lists.
 void WireUIManager(UIManager& ui, const ScreenElements& elements, const ScreensDef& d);
+
+/// Sets the race HUD's element fields.
+void WireRaceHud(RaceHud& hud, const ScreenElements& elements, const ScreensDef& d);
 
 /// Sets the shop's label, marker and refusal animation, and its colours.
 void WireShop(Shop& shop, const ScreenElements& elements, const ScreensDef& d);

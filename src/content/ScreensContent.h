@@ -96,6 +96,7 @@ struct ScreensDef {
     ScreenFieldsDef settings;
     std::string settingsHost;  // the element the settings panel's component sits on
     ScreenFieldsDef shop;
+    ScreenFieldsDef hud;    // the race HUD's logs, steps, place, pointer and results line
     std::string noMonHint;  // child of the notEnoughMon element that a refused purchase shows for a moment
     ShopSlotsDef slots;
 };

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <set>
 
 namespace content {
@@ -160,6 +162,54 @@ ScreenFieldsDef ReadFields(const Reader& r, const std::vector<ElementField<Owner
     return d;
 }
 
+/// A rectangle in canvas units, from the canvas's lower left.
+struct CanvasRect {
+    float x, y, width, height;
+};
+
+/// `r` placed in `parent` as platform::UIRect places an element: anchors are fractions of the parent, the
+/// position places the pivot relative to them, and the size adds to the span between them.
+CanvasRect Place(const RectDef& r, const CanvasRect& parent) {
+    const RectDef stretched{true, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}};
+    const RectDef& d = r.stretch ? stretched : r;
+    const platform::Vec2 low{parent.x, parent.y}, span{parent.width, parent.height};
+    const platform::Vec2 anchorLow = low + span * d.anchorMin, anchorHigh = low + span * d.anchorMax;
+    const platform::Vec2 size = (anchorHigh - anchorLow) + d.size;
+    const platform::Vec2 pivotAt = anchorLow + (anchorHigh - anchorLow) * d.pivot + d.pos;
+    const platform::Vec2 at = pivotAt - size * d.pivot;
+    return {at.x, at.y, size.x, size.y};
+}
+
+std::string Units(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+
+/// Every button and every text lies inside the canvas at its reference size: a screen of that shape shows
+/// all of it, and a wider or taller one shows more around it. A button outside could never be tapped by a
+/// player (and a text outside never read).
+void CheckInsideCanvas(const Reader& elements, const ScreensDef& d) {
+    const float width = d.referenceResolution.x, height = d.referenceResolution.y;
+    constexpr float kSlack = 0.5f;  // canvas units: rounding of a layout that meets the edge exactly
+    std::map<std::string, CanvasRect> placed;
+    placed[d.canvas] = {0, 0, width, height};
+    for (size_t i = 0; i < d.elements.size(); ++i) {
+        const ElementDef& e = d.elements[i];
+        const CanvasRect r = Place(e.rect, placed.at(e.parent));
+        placed[e.name] = r;
+        if (e.button.empty() && !e.label) continue;
+        const bool inside = r.x >= -kSlack && r.y >= -kSlack && r.x + r.width <= width + kSlack &&
+                            r.y + r.height <= height + kSlack;
+        if (inside) continue;
+        elements.Element(i).FailField(
+            "rect", std::string(e.button.empty() ? "the text" : "the button") + " '" + e.name + "' spans x " +
+                        Units(r.x) + " .. " + Units(r.x + r.width) + ", y " + Units(r.y) + " .. " +
+                        Units(r.y + r.height) + " (from the lower left); it must lie inside the " +
+                        Units(width) + " x " + Units(height) + " canvas");
+    }
+}
+
 }  // namespace
 
 const std::vector<std::string>& ScreenOperations() {
@@ -180,6 +230,7 @@ const std::vector<std::string>& ScreenOperations() {
         "SettingsPanel.ResetProgress",
         "GameManager.Reload",
         "Shop.BuySkin",
+        "SoundManager.ToggleMusic",
         "CoinManager.AddRewardedCurrency",
         "CoinManager.DoubleCollectedCurrency",
         "CoinManager.ResetCollectedCurrency",
@@ -187,10 +238,9 @@ const std::vector<std::string>& ScreenOperations() {
     return ops;
 }
 
-ScreensDef ReadScreens(const std::string& dir, const Content& loaded) {
-    auto json = Reader::ParseFile(dir, kFile);
+ScreensDef ReadScreens(const nlohmann::json& json, const Content& loaded) {
     Reader r(kFile, json);
-    r.ExpectKeys({"canvas", "fonts", "sprites", "elements", "UIManager", "SettingsPanel", "Shop"});
+    r.ExpectKeys({"canvas", "fonts", "sprites", "elements", "UIManager", "SettingsPanel", "Shop", "RaceHud"});
     ScreensDef d;
 
     Reader canvas = r.Child("canvas");
@@ -269,6 +319,7 @@ ScreensDef ReadScreens(const std::string& dir, const Content& loaded) {
         d.elements.push_back(std::move(e));
     }
     for (const ElementDef& e : d.elements) byName[e.name] = &e;
+    CheckInsideCanvas(elements, d);
 
     Reader ui = r.Child("UIManager");
     ui.ExpectKeys({"fields", "colors", "NotReachedlvlImg", "OnVictoryEmoji", "OnLoseEmoji"});
@@ -300,6 +351,9 @@ ScreensDef ReadScreens(const std::string& dir, const Content& loaded) {
         if (hint == byName.end() || hint->second->parent != d.shop.fields.at("notEnoughMon"))
             shop.FailField("noMonHint", "must name a child element of the notEnoughMon element");
     }
+    Reader hud = r.Child("RaceHud");
+    hud.ExpectKeys({"fields", "colors"});
+    d.hud = ReadFields(hud, RaceHudElementFields(), RaceHudColorFields(), byName);
     Reader slots = shop.Child("slots");
     slots.ExpectKeys({"parent", "columns", "size", "spacing", "button", "buttonColor", "corners",
                       "questionMark", "iconPrefix"});

@@ -3,9 +3,11 @@
 #include "ai/Enemy.h"
 #include "course/StairHolder.h"
 #include "flow/GameManager.h"
+#include "flow/ServicesManager.h"
 #include "level/LevelGenerator.h"
 #include "player/FinishSC.h"
 #include "player/Player.h"
+#include "presentation/SoundManager.h"
 
 #include "platform/haptics/Haptics.h"
 
@@ -75,6 +77,9 @@ void StairManager::StairFunctionNew(const std::shared_ptr<platform::Material>& M
     // before MinMovZ rises, or after another racer lowered it) would spend another log and raise the racer's
     // floor again, past the last floor and, on a two-floor course, into the empty floor-3 stair list.
     if (CompletedBy(IsPlayer, en)) return;
+    if (Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance())
+        if (Halvarin::SoundManager* sound = services->SoundManager())
+            sound->StairFinished(IsPlayer ? static_cast<platform::Component&>(*player) : *en);
     if (IsPlayer)
         m_playerCompleted = true;
     else

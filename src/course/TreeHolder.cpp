@@ -23,9 +23,15 @@ void TreeHolder::SetInvisible() {
 
 void TreeHolder::SetCutColor() { TreeMesh2->SetMaterial(1, CutColor); }
 
+void TreeHolder::FadeOut(double now) {
+    for (platform::MeshRenderer* mesh : {TreeMesh.Get(), TreeMesh2.Get()})
+        if (mesh) mesh->fadeSince = now;
+}
+
 void TreeHolder::RespawnTree() {
     TreeMesh->SetMaterial(FirstMeshNormal());
     TreeMesh2->SetMaterial(Normal);
+    TreeMesh->fadeSince = TreeMesh2->fadeSince = -1;
     const platform::Vec3 partOrigin(0, -0.246f, 0);
     treeUpside->transform().SetLocalPosition(partOrigin);
     treeUpside->transform().SetLocalRotation(platform::Quat(1, 0, 0, 0));

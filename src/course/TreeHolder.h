@@ -30,6 +30,8 @@ public:
     void OnTriggerExit(platform::Collider& other) override;
     void SetInvisible();
     void SetCutColor();
+    /// Drawing only: the tree starts to fade out of sight at scene time `now`.
+    void FadeOut(double now);
     void RespawnTree();
 
 private:

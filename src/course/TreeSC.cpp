@@ -141,6 +141,7 @@ void TreeSC::LogHolderfnct() {
     holder.gameObject().SetActive(true);
     (RespwanNr == 1 ? LogHolderAnim2 : LogHolderAnim)->SetEnabled(true);
     treeH->SetCutColor();
+    treeH->FadeOut(scene().time());
 }
 
 void TreeSC::RespawnLogAnim() {

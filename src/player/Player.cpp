@@ -5,8 +5,10 @@
 #include "course/StairManager.h"
 #include "course/TreeSC.h"
 #include "flow/GameManager.h"
+#include "flow/ServicesManager.h"
 #include "level/LevelGenerator.h"
 #include "presentation/CameraFollow.h"
+#include "presentation/SoundManager.h"
 #include "presentation/TextHolder2.h"
 
 #include "platform/core/Layers.h"
@@ -27,6 +29,12 @@ constexpr int32_t kTopSlot = 60;     // the stack shows at most 61 logs
 constexpr int32_t kDropPieces = 20;  // a spill shows at most 20 loose pieces
 const Vec3 kKnockDownOffset{0, 2.2f, -3.2f};
 const Vec3 kFinishOffset{0, 3, -6};
+
+/// The sound service, once the registry holds one.
+Halvarin::SoundManager* Sound() {
+    Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance();
+    return services ? services->SoundManager() : nullptr;
+}
 
 }  // namespace
 
@@ -140,6 +148,7 @@ void Player::AddTreeLog() {
     }
     if (TextHolder2* praise = TextHolder2::Instance()) praise->TxtCreatorPositive();
     Haptics::Play(HapticPattern::RigidImpact);
+    if (Halvarin::SoundManager* sound = Sound()) sound->LogArrived(*this, CollectedAm);
 }
 
 void Player::LogFnct() {
@@ -148,6 +157,7 @@ void Player::LogFnct() {
         TreeLogs[CollectedAm]->SetActive(false);
     --CollectedAm;
     ++stats.logsSpent;
+    if (Halvarin::SoundManager* sound = Sound()) sound->StepBuilt(*this);
 }
 
 void Player::BridgeFunction(StairManager& St) {
@@ -157,6 +167,7 @@ void Player::BridgeFunction(StairManager& St) {
 void Player::SpillStack(bool countCoins) {
     if (TreeLogs.empty() || !TreeLogs[0] || !TreeLogs[0]->activeInHierarchy()) return;
     const int32_t top = std::min(CollectedAm, static_cast<int32_t>(TreeLogs.size()) - 1);
+    if (Halvarin::SoundManager* sound = Sound(); sound && top >= 0) sound->Spill(*this);
     for (int32_t i = 0; i <= top; ++i) {
         if (countCoins) ++Score;
         if (TreeLogs[i]) TreeLogs[i]->SetActive(false);
@@ -294,6 +305,7 @@ void Player::PlayerWin() {
     canMove = false;
     transform().SetLocalEulerAngles({0, 180, 0});  // faces the camera
     Haptics::Play(HapticPattern::Success);
+    if (Halvarin::SoundManager* sound = Sound()) sound->FinishCrossed();
     if (cam) cam->offset = kFinishOffset;
 }
 
@@ -303,6 +315,7 @@ void Player::PlayerLose() {
     Ended = true;
     canMove = false;
     Haptics::Play(HapticPattern::Failure);
+    if (Halvarin::SoundManager* sound = Sound()) sound->FinishCrossed();
     transform().SetLocalEulerAngles({0, 180, 0});
     if (cam) cam->offset = kFinishOffset;
 }

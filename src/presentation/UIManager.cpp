@@ -25,6 +25,11 @@ CoinManager* Coins() {
     return services ? services->CoinManager() : nullptr;
 }
 
+Halvarin::SoundManager* Sound() {
+    auto* services = Halvarin::ServicesManager::Instance();
+    return services ? services->SoundManager() : nullptr;
+}
+
 void SetText(const platform::Ref<platform::Label>& label, const std::string& text) {
     if (label) label->text = text;
 }
@@ -69,6 +74,8 @@ void UIManager::Start() {
     const bool soundOn = platform::Store::Current().GetInt(Halvarin::SoundManager::SFXKey, 1) == 1;
     Show(sfxOff, !soundOn);
     Show(sfxOn, soundOn);
+    SetMusic(platform::Store::Current().GetInt(Halvarin::SoundManager::MusicKey, 1) == 1);
+    if (Halvarin::SoundManager* sound = Sound()) sound->MenuMusic();
 }
 
 void UIManager::DrawMarkers(int32_t L) {
@@ -144,6 +151,7 @@ void UIManager::StartGame() {
     Show(Menu, false);
     Show(Hud, true);
     AllowToMove();
+    if (Halvarin::SoundManager* sound = Sound()) sound->RaceStart();
     ShowStoredTotal(coinText3);
     curlvl = SavedLevel();
     eventParameters3[key3] = curlvl;
@@ -227,6 +235,11 @@ void UIManager::SetSFX(bool value) {
     Show(sfxOn, value);
 }
 
+void UIManager::SetMusic(bool value) {
+    Show(musicOff, !value);
+    Show(musicOn, value);
+}
+
 void UIManager::PlayClickButtonSound() {
     auto* services = Halvarin::ServicesManager::Instance();
     if (Halvarin::SoundManager* sound = services ? services->SoundManager() : nullptr)
@@ -258,6 +271,7 @@ void UIManager::GameOver(bool playerWon) {
     analytics.SendNow();
     Show(Hud, false);
     Show(EndGameView, true);
+    if (Halvarin::SoundManager* sound = Sound()) sound->MenuMusic();
 }
 
 void UIManager::EndCollectedCoins() {

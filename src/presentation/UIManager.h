@@ -65,6 +65,8 @@ public:
     platform::Ref<platform::GameObject> ShopBackground;
     platform::Ref<platform::GameObject> sfxOff;
     platform::Ref<platform::GameObject> sfxOn;
+    platform::Ref<platform::GameObject> musicOff;
+    platform::Ref<platform::GameObject> musicOn;
     platform::Ref<platform::Label> Cubelvl1, Cubelvl2, Cubelvl3, Cubelvl4;
     platform::Ref<platform::DropShadow> CubeShadow1, CubeShadow2, CubeShadow3, CubeShadow4;
     platform::Ref<platform::Image> Cube1, Cube2, Cube3, Cube4;
@@ -117,6 +119,8 @@ public:
     void ToggleSFX();
     /// The sound markers: `sfxOff` shown exactly when the sound is off.
     void SetSFX(bool value);
+    /// The music markers: `musicOff` shown exactly when the music is off.
+    void SetMusic(bool value);
     void PlayClickButtonSound();
 
     /// Books the run's coins, fills in and shows the results screen and reports the level finish.

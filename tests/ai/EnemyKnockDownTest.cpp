@@ -1,5 +1,7 @@
 #include "AiFixture.h"
 
+#include "platform/haptics/Haptics.h"
+
 namespace ai_test {
 namespace {
 
@@ -73,6 +75,29 @@ TEST_F(EnemyKnockDownTest, ThePlayerStandingUpWhereTheRacerStandsIsNotKnockedDow
     EXPECT_TRUE(pl.canMove);
     EXPECT_EQ(en.CollectedAm, 1);
     EXPECT_FALSE(en.AlreadyDown);
+}
+
+// A knock-down of the player's racer is felt: hard when it falls, lightly when it fells the other racer.
+TEST_F(EnemyKnockDownTest, AKnockDownOfThePlayersRacerIsFeltGivenOrTaken) {
+    struct Case {
+        int playerLogs, racerLogs;
+        platform::HapticPattern felt, notFelt;
+    };
+    for (Case c : {Case{0, 2, platform::HapticPattern::RigidImpact, platform::HapticPattern::SoftImpact},
+                   Case{3, 1, platform::HapticPattern::SoftImpact, platform::HapticPattern::RigidImpact}}) {
+        SCOPED_TRACE(c.playerLogs);
+        const float x = 6.0f * static_cast<float>(c.playerLogs);
+        Player& pl = ThePlayer({x, 0, 2});
+        Carry(pl, c.playerLogs);
+        Enemy& en = Walking("A", {x, 0, 0}, {x, 0, 2}, c.racerLogs);
+        platform::Haptics::ClearRecorded();
+        ASSERT_TRUE(RunUntil(1, [&] { return !pl.PlayerCollider->enabled() || en.AlreadyDown; }));
+        EXPECT_EQ(platform::Haptics::RecordedCount(c.felt), 1);
+        EXPECT_EQ(platform::Haptics::RecordedCount(c.notFelt), 0);
+        Run(5);
+        en.gameObject().SetActive(false);
+        pl.gameObject().SetActive(false);
+    }
 }
 
 TEST_F(EnemyKnockDownTest, AStandingRacerStillFellsOneThatRunsIntoItAfterward) {

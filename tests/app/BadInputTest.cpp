@@ -302,6 +302,15 @@ TEST_F(BadInputTest, BrokenInputScriptsNameTheLineAndTheField) {
          [](auto& l) { l.push_back("{\"frame\": 999999, \"button\": 7}"); },
          2,
          {"line " + std::to_string(recorded.size() + 1), "\"button\" must be a text"}},
+        {"a key given twice",
+         [&](auto& l) { l[stickLine] = "{\"step\": 3, \"x\": 0.5, \"y\": 0, \"x\": -0.5}"; },
+         2,
+         {"line " + stickNumber, "the key \"x\" is given twice"}},
+        // A replay ends at the game over: a reload before it would tear the race down halfway.
+        {"a reload in the middle of the race",
+         [](auto& l) { l.push_back("{\"frame\": 200, \"button\": \"Reload\"}"); },
+         2,
+         {"broken input script", "the \"Reload\" tap at frame 200 comes before the race is over"}},
         {"no start tap",
          [](auto& l) {
              std::erase_if(l, [](const std::string& s) { return s.find("StartGame") != std::string::npos; });

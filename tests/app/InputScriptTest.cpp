@@ -47,6 +47,16 @@ TEST(InputScript, BrokenScriptsNameTheLineAndTheFault) {
         {head + "{\"step\": -1, \"x\": 0, \"y\": 0}\n", "line 2"},
         {head + "{\"step\": 1, \"x\": 3, \"y\": 0}\n", "-1..1"},
         {head + "{\"step\": 5, \"x\": 0, \"y\": 0}\n{\"step\": 2, \"x\": 0, \"y\": 0}\n", "step order"},
+        // Each line against the one before it, not against the first.
+        {head + "{\"step\": 0, \"x\": 0, \"y\": 0}\n{\"step\": 10, \"x\": 1, \"y\": 0}\n"
+                "{\"step\": 5, \"x\": 0, \"y\": 1}\n{\"frame\": 1, \"button\": \"StartGame\"}\n",
+         "line 4: stick lines must come in step order"},
+        {head + "{\"frame\": 0, \"button\": \"StartGame\"}\n{\"frame\": 10, \"button\": \"Reload\"}\n"
+                "{\"frame\": 5, \"button\": \"StartGame\"}\n",
+         "line 4: button lines must come in frame order"},
+        {head + "{\"step\": 1, \"x\": 0.5, \"x\": 0, \"y\": 0}\n", "line 2: the key \"x\" is given twice"},
+        {"{\"input_script\": 1, \"level\": 3, \"level\": 9, \"frame_time\": 0.02}\n",
+         "line 1: the key \"level\" is given twice"},
         {head + "{\"frame\": 1}\n", "button"},
         {head + "{\"what\": 1}\n", "neither"},
         {"{\"input_script\": 1, \"level\": 3, \"frame_time\": 0.02, \"solo\": 1}\n",

@@ -15,10 +15,6 @@ protected:
         StoreTest::SetUp();
         data = std::filesystem::temp_directory_path() / ("stackwood-data-" + std::to_string(::getpid()));
         std::filesystem::remove_all(data);
-        // The game prints the course only once its command line hands --dump-course to the content library.
-        const Result probe = RunGame("--dump-course --level 7 --data-dir '" + data.string() + "'");
-        if (probe.out.find("\"floors\"") == std::string::npos)
-            GTEST_SKIP() << "build/game does not dump courses yet";
     }
     void TearDown() override {
         std::filesystem::remove_all(data);
@@ -34,6 +30,11 @@ TEST_F(GameBinaryTest, DumpOfOneLevelIsByteIdenticalInTwoProcesses) {
     EXPECT_EQ(a.exitCode, 0);
     EXPECT_EQ(a.out, b.out);
     EXPECT_NE(a.out.find("{\"level\": 41"), std::string::npos) << a.out;
+    // A dump is the whole course: a level has two or three floors, each with its trees.
+    const nlohmann::json dump = nlohmann::json::parse(a.out, nullptr, false);
+    ASSERT_TRUE(dump.is_object()) << a.out;
+    ASSERT_TRUE(dump.contains("floors") && dump["floors"].is_array()) << a.out;
+    EXPECT_GE(dump["floors"].size(), 2u) << a.out;
 }
 
 TEST_F(GameBinaryTest, BrokenContentExitsWithThree) {

@@ -1,5 +1,7 @@
 #include "content/ContentTestSupport.h"
 
+#include "platform/render/ScreenClutter.h"
+
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -70,6 +72,35 @@ TEST_F(ScreensContentTest, BrokenScreensAreRefusedNamingTheFileAndTheField) {
          "SettingsPanel.host", "UIManager.fields.Settings"},
         {"settings field missing", [](json& s) { s["SettingsPanel"]["fields"].erase("VolumeTxt"); },
          "SettingsPanel.fields.VolumeTxt", "is missing"},
+        // Buttons and texts lie inside the canvas: an autopilot would still tap a button out there, a
+        // player never could.
+        {"button off the canvas",
+         [](json& s) {
+             ElementNamed(s, "StartGameBtn")["rect"]["pos"] = {2090, 180};
+         },
+         "rect",
+         "the button 'StartGameBtn' spans x 2180 .. 2540, y 124 .. 236 (from the lower left); it must "
+         "lie inside the 540 x 960 canvas"},
+        {"button far beyond any screen",
+         [](json& s) {
+             ElementNamed(s, "StartGameBtn")["rect"]["pos"] = {1e30, 180};
+         },
+         "rect", "the button 'StartGameBtn' spans x 1e+30"},
+        {"button reaching past the lower edge",
+         [](json& s) {
+             ElementNamed(s, "ClaimBtn")["rect"]["pos"] = {0, 40};
+         },
+         "rect", "the button 'ClaimBtn' spans x 110 .. 430, y -10 .. 90"},
+        {"text over the top",
+         [](json& s) {
+             ElementNamed(s, "LevelLabel")["rect"]["pos"] = {0, 10};
+         },
+         "rect", "the text 'LevelLabel'"},
+        {"text carried off by its panel",
+         [](json& s) {
+             ElementNamed(s, "SettingsCard")["rect"]["pos"] = {-600, 0};
+         },
+         "rect", "the text 'SettingsTitle'"},
     };
     for (const BrokenScreen& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,3 +238,44 @@ TEST_F(ShopRunTest, RacesWithTheShopBuyAtTheStartScreenAndReportTheCoinsAndSkins
 }
 
 }  // namespace
+
+// Text over the course reads against whatever is behind it: every label of the start screen and the HUD sits
+// on a plate, and where the course shows through the plate (a see-through one) or the label belongs to the
+// HUD, the ink stands out at 4.5:1 from the plate laid over a black and over a white backdrop alike.
+TEST(ScreensContrast, TextOverTheCourseSitsOnAPlateItStandsOutFrom) {
+    std::ifstream in(content::DefaultContentDir() + "/screens.json");
+    const json screens = json::parse(in);
+    std::map<std::string, const json*> byName;
+    for (const json& e : screens["elements"]) byName[e["name"].get<std::string>()] = &e;
+    auto colour = [](const json& c) {
+        return platform::Color{c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), c[3].get<float>()};
+    };
+    int checked = 0;
+    for (const json& e : screens["elements"]) {
+        if (!e.contains("label")) continue;
+        const std::string name = e["name"].get<std::string>();
+        std::string screen;
+        const json* plate = nullptr;
+        for (const json* at = &e; at;) {
+            if (!plate && at->contains("image")) plate = at;
+            const std::string parent = (*at)["parent"].get<std::string>();
+            if (parent == "Menu" || parent == "Hud") screen = parent;
+            if (!byName.count(parent)) break;
+            at = byName.at(parent);
+        }
+        if (screen.empty() || name == "Menu" || name == "Hud") continue;
+        SCOPED_TRACE(name);
+        ASSERT_NE(plate, nullptr) << "drawn straight over the course";
+        const platform::Color ink = colour(e["label"]["color"]);
+        const platform::Color p = colour((*plate)["image"]["color"]);
+        if (screen != "Hud" && p.a >= 1) continue;
+        for (float backdrop : {0.0f, 1.0f}) {
+            const platform::Color behind{p.r * p.a + backdrop * (1 - p.a), p.g * p.a + backdrop * (1 - p.a),
+                                         p.b * p.a + backdrop * (1 - p.a), 1};
+            EXPECT_GE(platform::clutter::Contrast(ink, behind), platform::clutter::kMinContrast)
+                << "over a backdrop of " << backdrop;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 8) << "the level label, the start hint and the HUD's texts";
+}

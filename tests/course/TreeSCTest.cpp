@@ -5,6 +5,8 @@
 #include "CourseSceneFixture.h"
 #include "course/SliceSC.h"
 
+#include "platform/render/ScreenClutter.h"
+
 #include <map>
 
 namespace coursetest {
@@ -125,11 +127,22 @@ TEST_F(TreeTest, ARetargetStartedByAFelledTreeOutlivesTheTreeBeingHidden) {
     EXPECT_TRUE(e.en->canMove);
 }
 
-// A slice component wired without its animator does nothing.
+// A slice component wired without its animator, or to one that is gone, does nothing: it starts no other
+// animator in its place and does not fail.
 TEST_F(TreeTest, SliceWithoutItsAnimatorDoesNothing) {
     GameObject& o = scene->CreateObject("Slice");
-    o.AddComponent<SliceSC>().CutIT();
-    EXPECT_TRUE(o.activeSelf());
+    auto& bystander = o.AddComponent<Animator>();
+    bystander.SetEnabled(false);
+    auto& slice = o.AddComponent<SliceSC>();
+    slice.CutIT();
+    EXPECT_FALSE(bystander.enabled()) << "an animator it was not wired to stays off";
+
+    GameObject& gone = scene->CreateObject("SliceAnimation");
+    slice.anim = &gone.AddComponent<Animator>();
+    scene->DestroyImmediate(gone);
+    ASSERT_EQ(slice.anim.Get(), nullptr);
+    slice.CutIT();
+    EXPECT_FALSE(bystander.enabled());
 }
 
 TEST_F(TreeTest, TwoRacersTouchingInOneStepGiveTheTreeToOneOfThem) {
@@ -155,6 +168,7 @@ TEST_F(TreeTest, PlayerFellingFollowsItsTimes) {
 
     auto at = Timeline(
         {{"cut", [&] { return t.mesh2->GetMaterial(1) == t.holder->CutColor; }},
+         {"fadeStarts", [&] { return t.mesh1->fadeSince >= 0 && t.mesh2->fadeSince >= 0; }},
          {"hit",
           [&] { return t.tree->anim->IsTriggerSet(TreeSC::anim_Hit) || t.tree->anim->IsInState("fall"); }},
          {"freed",
@@ -180,6 +194,10 @@ TEST_F(TreeTest, PlayerFellingFollowsItsTimes) {
          {"standing", [&] { return !t.tree->Destroyed; }}},
         8.2f);
     EXPECT_NEAR(At(at, "cut"), 0.2f, 1e-3f);
+    // The drawn tree fades from the hit and is gone within a third of a second, long before its rules hide
+    // it.
+    EXPECT_NEAR(At(at, "fadeStarts"), 0.2f, 1e-3f);
+    EXPECT_LE(platform::clutter::kFellFadeSeconds, 0.34f);
     EXPECT_NEAR(At(at, "hit"), 0.2f, 1e-3f);
     EXPECT_NEAR(At(at, "freed"), 0.2f, 1e-3f);
     EXPECT_NEAR(At(at, "holderOut"), 0.2f, 1e-3f);
@@ -362,6 +380,8 @@ TEST_F(TreeTest, RespawnPutsThePartsBackAndRestoresTheLook) {
     EXPECT_EQ(t.mesh1->material(), trunkLook);  // the trunk keeps its own look under the crown's
     EXPECT_EQ(t.mesh2->material(), t.holder->Normal);
     EXPECT_EQ(t.mesh2->GetMaterial(1), t.holder->CutColor);  // the cut stays until a see-through leave
+    EXPECT_LT(t.mesh1->fadeSince, 0) << "a tree that stands again is drawn in full";
+    EXPECT_LT(t.mesh2->fadeSince, 0);
     EXPECT_TRUE(t.tree->rg->isKinematic());
     EXPECT_EQ(t.tree->rg->constraints(), platform::Constraints::FreezeAll);
     EXPECT_TRUE(t.tree->anim->enabled());

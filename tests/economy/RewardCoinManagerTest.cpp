@@ -84,6 +84,37 @@ INSTANTIATE_TEST_SUITE_P(FrameTimes, ClaimTest,
                                            ClaimCase{"BigTotalSmallClaim", 30000000, 7, 1.0f / 30}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// The labels at each frame of an eighth of a second, where every value is exact in floats: the eased share
+// (2 - p) p of the way from the old total to one above the new, cut to a whole coin, then the stored total
+// itself at the end. Frames 1 and 2 fall in the 0.3 s delay.
+TEST_F(RewardCoinManagerTest, TheLabelsShowTheEasedCountCutToWholeCoinsAtEachFrame) {
+    struct Case {
+        int32_t total, claim;
+        std::vector<std::string> labels;  // after frames 1, 2, ...
+    };
+    const Case cases[] = {
+        // 100 + 51 * {0.4375, 0.75, 0.9375} = 122.3125, 138.25, 147.8125
+        {100, 50, {"", "", "122", "138", "147", "150"}},
+        // 1001 * {0.4375, 0.75, 0.9375} = 437.9375, 750.75, 938.4375
+        {0, 1000, {"", "", "437", "750", "938", "1000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.claim);
+        coins().SetTotalCurrency(c.total);
+        rewards().RewardTotalCoins(c.claim, 0.3f);
+        std::vector<std::string> shown;
+        for (size_t i = 0; i < c.labels.size(); ++i) {
+            scene->Frame(0.125f);
+            shown.push_back(ui().coinText->text);
+        }
+        EXPECT_EQ(shown, c.labels);
+        ASSERT_TRUE(FinishTransfers());
+        EXPECT_EQ(ui().coinText->text, c.labels.back()) << "the end stays on show";
+        for (platform::Label* l : {ui().coinText.Get(), ui().coinText2.Get(), ui().coinText3.Get()})
+            l->text.clear();
+    }
+}
+
 TEST_F(RewardCoinManagerTest, StepsBeginWhenTheDelayEndsAndLastHalfASecond) {
     coins().SetTotalCurrency(100);
     rewards().RewardTotalCoins(50, 0.3f);

@@ -91,3 +91,54 @@ TEST_F(SoundFixture, OneShotsOverlapAndSoundOffPlaysNothing) {
     EXPECT_TRUE(audio.Plays().empty());
     EXPECT_EQ(StoredSfx(), 0) << "playing leaves the setting alone";
 }
+
+TEST_F(SoundFixture, MusicWaitsForTheFirstTapAndFollowsBothSettings) {
+    Build();
+    sound->menuMusic = AudioClip("menu", 8000, std::vector<float>(80, 0.1f));
+    sound->raceMusic = AudioClip("race", 8000, std::vector<float>(80, 0.1f));
+    sound->button = Halvarin::SoundClip(AudioClip("button", 8000, std::vector<float>(8, 0.5f)));
+    EXPECT_TRUE(sound->Music()) << "on while nothing is stored";
+    sound->MenuMusic();
+    EXPECT_TRUE(audio.Music().clip.IsEmpty()) << "no sound before a tap";
+    sound->PlayOneSound(sound->button);
+    EXPECT_EQ(audio.Music().clip.Name(), "menu");
+    EXPECT_FLOAT_EQ(audio.Music().volume, Halvarin::SoundManager::kMusicLevel);
+    sound->RaceStart();
+    EXPECT_EQ(audio.Music().clip.Name(), "race");
+
+    struct Case {
+        bool sfx, music;
+        const char* playing;
+    };
+    for (Case c :
+         {Case{true, false, ""}, Case{false, true, ""}, Case{false, false, ""}, Case{true, true, "race"}}) {
+        SCOPED_TRACE(std::to_string(c.sfx) + " " + std::to_string(c.music));
+        sound->SetSFX(c.sfx);
+        sound->SetMusic(c.music);
+        EXPECT_EQ(audio.Music().clip.Name(), c.playing);
+        EXPECT_EQ(Store::Current().GetInt("MUSIC", -1), c.music ? 1 : 0);
+    }
+    source->volume = 0.5f;  // a quieter source makes the music quieter too
+    sound->MenuMusic();
+    EXPECT_FLOAT_EQ(audio.Music().volume, 0.5f * Halvarin::SoundManager::kMusicLevel);
+    Store::Current().SetInt("MUSIC", 7);
+    EXPECT_FALSE(sound->Music()) << "a stored value other than 1 reads as off";
+    sound->ToggleMusic();
+    EXPECT_EQ(Store::Current().GetInt("MUSIC", -1), 1);
+}
+
+TEST(SoundNearTest, AnAiRacerIsHeardOnlyNearThePlayersRacerAndQuieter) {
+    using Halvarin::SoundManager;
+    const Vec3 listener{1, 2, 3};
+    struct Case {
+        float distance, level;
+    };
+    for (Case c :
+         {Case{0, SoundManager::kNearLevel}, Case{SoundManager::kHearing / 2, SoundManager::kNearLevel / 4},
+          Case{SoundManager::kHearing, 0}, Case{100, 0}}) {
+        SCOPED_TRACE(c.distance);
+        EXPECT_NEAR(SoundManager::NearLevel(listener + Vec3(0, 0, c.distance), listener), c.level, 1e-5f);
+        EXPECT_NEAR(SoundManager::NearLevel(listener - Vec3(c.distance, 0, 0), listener), c.level, 1e-5f);
+    }
+    EXPECT_LT(SoundManager::kNearLevel, 1.0f);
+}

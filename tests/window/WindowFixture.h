@@ -7,10 +7,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +41,20 @@ struct Result {
     std::string out, err;
 };
 
+/// In a child just forked by the test, before its exec: it ends when the test does, a test that crashed
+/// included, and its output goes to `out` and `err` instead of the test's own. CTest waits until every
+/// holder of the test's output has closed it: a child left running with it would hold the whole suite.
+inline void TieToTheTest(pid_t test, const fs::path& out, const fs::path& err) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != test) _exit(127);  // the test ended before the line above
+    const int null = ::open("/dev/null", O_RDWR);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int errFd = out == err ? outFd : ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::dup2(null, 0);
+    ::dup2(outFd >= 0 ? outFd : null, 1);
+    ::dup2(errFd >= 0 ? errFd : null, 2);
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -56,9 +72,13 @@ protected:
     static std::string StartServer() {
         int fds[2];
         if (pipe(fds) != 0) return {};
+        const pid_t test = getpid();
+        const fs::path log = Artifacts() / "xvfb.log";
+        fs::create_directories(Artifacts());
         s_server = fork();
         if (s_server == 0) {
             close(fds[0]);
+            TieToTheTest(test, log, log);
             std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1024x24", "-nolisten",
                    "tcp", "-noreset", static_cast<char*>(nullptr));

@@ -36,6 +36,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -44,6 +45,7 @@ namespace fs = std::filesystem;
 using windowtest::Png;
 using windowtest::ReadPng;
 using windowtest::Result;
+using windowtest::TieToTheTest;
 using windowtest::WindowTest;
 
 namespace {
@@ -302,12 +304,12 @@ TEST_F(WindowTest, EscapeClosesTheSettingsAndTheShop) {
 
 TEST_F(WindowTest, WatchedRaceStaysOnShowUntilTheWindowCloses) {
     const fs::path out = m_data / "out.txt";
+    const pid_t test = getpid();
     const pid_t game = fork();
     if (game == 0) {
         setenv("DISPLAY", s_display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
+        TieToTheTest(test, out, m_data / "stderr.txt");
         execl(STACKWOOD_GAME_BINARY, STACKWOOD_GAME_BINARY, "--data-dir", m_data.c_str(), "--autoplay",
               "--json", "--level", "1", static_cast<char*>(nullptr));
         _exit(127);

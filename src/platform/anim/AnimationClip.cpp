@@ -24,6 +24,7 @@ float AnimationClip::Length() const {
     float length = 0;
     for (const AnimationTrack& track : tracks)
         if (!track.keys.empty()) length = std::max(length, track.keys.back().time);
+    for (const AnimationEvent& e : events) length = std::max(length, e.time);
     return length;
 }
 
@@ -51,6 +52,19 @@ std::vector<std::string> AnimationClip::Validate() const {
                 errors.push_back(trackName + " key " + std::to_string(k) +
                                  " has a value that is not a number");
         }
+    }
+    if (loop && !events.empty())
+        errors.push_back(where + " loops and has events; only a clip that plays once has them");
+    for (size_t i = 0; i < events.size(); ++i) {
+        const AnimationEvent& e = events[i];
+        std::string eventName = where + " event " + std::to_string(i) + " ('" + e.function + "')";
+        if (e.function.empty())
+            errors.push_back(where + " event " + std::to_string(i) + " names no function");
+        if (!std::isfinite(e.time) || e.time < 0)
+            errors.push_back(eventName + " has time " + std::to_string(e.time) +
+                             "; times are seconds from 0 on");
+        else if (i > 0 && e.time < events[i - 1].time)
+            errors.push_back(eventName + " comes before the event ahead of it");
     }
     return errors;
 }

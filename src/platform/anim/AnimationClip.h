@@ -32,13 +32,21 @@ struct AnimationTrack {
     Vec3 Sample(float time) const;
 };
 
+/// A moment of a clip that calls a function of the animated object: the animator hands `function` to every
+/// component of its object that receives animation events, once each time the clip's playback reaches `time`.
+struct AnimationEvent {
+    float time = 0;  // seconds from the start of the clip
+    std::string function;
+};
+
 /// Keyframed movement, turning, scaling and showing of real objects below an animator.
 struct AnimationClip {
     std::string name;
     bool loop = false;
     std::vector<AnimationTrack> tracks;
+    std::vector<AnimationEvent> events = {};  // in time order; a looping clip has none
 
-    /// Seconds up to the last key of any track.
+    /// Seconds up to the last key of any track or the last event.
     float Length() const;
     /// What makes the clip unusable, one message per problem; empty when it is fine.
     std::vector<std::string> Validate() const;

@@ -1,6 +1,7 @@
 #include "platform/anim/Animator.h"
 
 #include "platform/anim/AnimatorSystem.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Trig.h"
@@ -315,12 +316,28 @@ void Animator::Write(State& state, Playback& playback, float weight) {
     if (atEnd && weight >= 1) playback.finished = true;
 }
 
+void Animator::SendEvents(const State& state, Playback& playback) {
+    if (!state.clip) return;
+    const std::vector<AnimationEvent>& events = state.clip->events;
+    const uint64_t restarts = m_restarts;
+    while (playback.nextEvent < events.size() && events[playback.nextEvent].time <= playback.time) {
+        const std::string& function = events[playback.nextEvent++].function;
+        for (const auto& component : gameObject().components())
+            if (auto* receiver = dynamic_cast<AnimationEventReceiver*>(component.get())) {
+                receiver->OnAnimationEvent(function);
+                if (m_restarts != restarts) return;
+            }
+    }
+}
+
 void Animator::Advance(float dt) {
     if (!m_controller) return;
     for (size_t i = 0; i < m_layers.size(); ++i) Step(m_layers[i], m_runs[i], dt);
     uint64_t restarts = m_restarts;
     for (size_t i = 0; i < m_layers.size(); ++i) {
         LayerRun& run = m_runs[i];
+        SendEvents(m_layers[i].states[static_cast<size_t>(run.current.state)], run.current);
+        if (m_restarts != restarts) return;
         Write(m_layers[i].states[static_cast<size_t>(run.current.state)], run.current, 1);
         if (m_restarts != restarts) return;
         if (run.inTransition) {

@@ -11,6 +11,13 @@
 
 namespace platform {
 
+/// A component that takes the events of the clips played by an animator on its object.
+class AnimationEventReceiver {
+public:
+    virtual ~AnimationEventReceiver() = default;
+    virtual void OnAnimationEvent(std::string_view function) = 0;
+};
+
 /// What the renderer draws for one layer: the pose of the current state and, during a cross-fade, the pose
 /// it fades into.
 struct AnimatorPose {
@@ -103,6 +110,7 @@ private:
         int state = 0;
         float time = 0;
         bool finished = false;  // a non-looping clip has written its last frame
+        size_t nextEvent = 0;   // the clip's first event not yet sent
     };
     struct LayerRun {
         Playback current;
@@ -135,6 +143,8 @@ private:
     /// The first exit time after the state time among the transitions that may leave the current state.
     static float NextExitTime(const Layer& layer, const LayerRun& run);
     void Write(State& state, Playback& playback, float weight);
+    /// Sends the clip's events that the playback has reached to the receivers on this object.
+    void SendEvents(const State& state, Playback& playback);
     void Bind(State& state);
 
     std::shared_ptr<const AnimatorController> m_controller;

@@ -12,6 +12,9 @@ public:
     virtual ~AudioBackend() = default;
     /// `volume` in 0..1.
     virtual void Play(const AudioClip& clip, float volume) = 0;
+    /// Loops `loop` as the music, in place of the one playing; the same loop again only sets its volume
+    /// (0..1). An empty clip stops the music.
+    virtual void PlayMusic(const AudioClip& loop, float volume) = 0;
 
     /// The back end every effects source plays on; the built-in recorder until another is set.
     static AudioBackend& Current();

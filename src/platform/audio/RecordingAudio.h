@@ -18,14 +18,21 @@ public:
     void Play(const AudioClip& clip, float volume) override {
         m_plays.push_back({clip, volume, MasterGain()});
     }
+    void PlayMusic(const AudioClip& loop, float volume) override { m_music = {loop, volume}; }
 
     const std::vector<PlayedClip>& Plays() const { return m_plays; }
     /// How often the clip of that name was played.
     int CountOf(std::string_view clipName) const;
-    void Clear() { m_plays.clear(); }
+    /// The music loop asked for last (an empty clip when stopped) and its volume.
+    const PlayedClip& Music() const { return m_music; }
+    void Clear() {
+        m_plays.clear();
+        m_music = {};
+    }
 
 private:
     std::vector<PlayedClip> m_plays;
+    PlayedClip m_music;
 };
 
 }  // namespace platform

@@ -50,6 +50,8 @@ std::string RecipeProblem(const ClipRecipe& r) {
     if (!Within(r.release, 0, r.duration)) return OutOfRange("release", r.release, 0, r.duration, " seconds");
     if (!Within(r.noise, 0, 1)) return OutOfRange("noise", r.noise, 0, 1, "");
     if (!Within(r.volume, 0, 1)) return OutOfRange("volume", r.volume, 0, 1, "");
+    if (!Within(r.decay, 0, kMaxClipSeconds))
+        return OutOfRange("decay", r.decay, 0, kMaxClipSeconds, " seconds");
     return {};
 }
 
@@ -62,6 +64,7 @@ AudioClip Synthesise(const ClipRecipe& recipe, int sampleRate) {
         recipe.endFrequency >= 0 ? InRange(recipe.endFrequency, 0, nyquist, startPitch) : startPitch;
     const float noise = InRange(recipe.noise, 0, 1, 0);
     const float volume = InRange(recipe.volume, 0, 1, 0);
+    const float decay = InRange(recipe.decay, 0, kMaxClipSeconds, 0);
     float attack = InRange(recipe.attack, 0, duration, 0);
     float release = InRange(recipe.release, 0, duration, 0);
     if (attack + release > duration) {
@@ -90,10 +93,29 @@ AudioClip Synthesise(const ClipRecipe& recipe, int sampleRate) {
         if (attack > 0 && t < attack) envelope = t / attack;
         const float remaining = duration - t;
         if (release > 0 && remaining < release) envelope = std::min(envelope, remaining / release);
+        if (decay > 0 && t > attack) envelope *= std::exp(-(t - attack) / decay);
 
         samples[i] = std::clamp(volume * envelope * ((1 - noise) * tone + noise * hiss), -1.0f, 1.0f);
     }
     return AudioClip(recipe.name, sampleRate, std::move(samples));
+}
+
+AudioClip SynthesiseSequence(const std::string& name, float length, const std::vector<SequenceNote>& notes,
+                             int sampleRate) {
+    sampleRate = std::max(sampleRate, 1);
+    length = InRange(length, 0, kMaxClipSeconds * 6, 0);
+    const auto count = static_cast<std::size_t>(std::lround(length * static_cast<float>(sampleRate)));
+    std::vector<float> mix(count);
+    if (count == 0) return AudioClip(name, sampleRate, std::move(mix));
+    for (const SequenceNote& note : notes) {
+        if (!(note.start >= 0 && note.start < length)) continue;
+        const AudioClip one = Synthesise(note.recipe, sampleRate);
+        const auto at = static_cast<std::size_t>(std::lround(note.start * static_cast<float>(sampleRate)));
+        const auto samples = one.Samples();
+        for (std::size_t i = 0; i < samples.size(); ++i) mix[(at + i) % count] += samples[i];
+    }
+    for (float& s : mix) s = std::clamp(s, -1.0f, 1.0f);
+    return AudioClip(name, sampleRate, std::move(mix));
 }
 
 }  // namespace platform

@@ -16,6 +16,9 @@ public:
     float nearClipPlane = 0.3f;  // world units
     float farClipPlane = 1000;   // world units
     Color backgroundColor{0.2f, 0.22f, 0.28f, 1};
+    /// Width / height of the view it was last drawn in (the renderer keeps it up to date), for what is placed
+    /// on the screen over the course; the 540 x 960 portrait screen until a frame is drawn.
+    float viewAspect = 540.0f / 960.0f;
 
     /// The camera the scene is drawn with: the first shown, switched-on camera tagged "MainCamera", else the
     /// first shown, switched-on camera; null when there is none.

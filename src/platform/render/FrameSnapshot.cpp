@@ -8,6 +8,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/ScreenClutter.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ModelView.h"
 #include "platform/ui/WorldText.h"
@@ -186,7 +187,12 @@ void FrameSnapshot::Build(const Scene& scene, int width, int height, float alpha
     const Camera* camera = m_camera;
     m_viewProj = glm::mat4(1);
     m_eye = Vec3(0);
+    m_viewForward = Vec3(0, 0, 1), m_viewRight = Vec3(1, 0, 0), m_viewUp = Vec3(0, 1, 0);
+    m_pixelsPerUnit = 0;  // screen pixels a world unit spans at depth 1
+    m_height = static_cast<float>(height);
+    m_time = scene.time();
     if (camera) {
+        m_camera->viewAspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
         const GameObject& co = camera->gameObject();
         Pose cp = PoseOf(co);
         // The view of the blended pose, built the way the camera builds its own.
@@ -198,10 +204,12 @@ void FrameSnapshot::Build(const Scene& scene, int width, int height, float alpha
         view[3][0] = -glm::dot(r, cp.position);
         view[3][1] = -glm::dot(u, cp.position);
         view[3][2] = glm::dot(f, cp.position);
-        m_viewProj =
-            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1))) *
-            view;
+        const glm::mat4 proj =
+            camera->ProjectionMatrix(static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
+        m_viewProj = proj * view;
         m_eye = cp.position;
+        m_viewForward = f, m_viewRight = r, m_viewUp = u;
+        m_pixelsPerUnit = proj[1][1] * static_cast<float>(height) * 0.5f;
     }
     if (camera) StepOcclusion();
     AddMeshes();
@@ -256,6 +264,8 @@ void FrameSnapshot::AddMeshes() {
         const MeshData& mesh = MeshFor(r->mesh, ratio, id);
         glm::mat4 model = Matrix(pose, r->size);
         const float faded = r->mesh == MeshKind::Box ? m_fade.Faded(KeyOf(o)) : 0.0f;
+        const float gone = clutter::FadeShare(r->fadeSince, m_time, clutter::kFellFadeSeconds);
+        if (gone >= 1) continue;
         // Ends painted like the body (one material, or the same in both slots) go in the body's draw.
         const bool ends = mesh.indices.size() > mesh.bodyIndexCount;
         const bool oneLook = ends && (slots.size() < 2 || !slots[1] || slots[1] == slots[0]);
@@ -270,6 +280,10 @@ void FrameSnapshot::AddMeshes() {
                 // A solid between the camera and the racer is drawn see-through, after what it hid.
                 c.a *= 1 - (1 - OcclusionFade::kFadedAlpha) * faded;
                 mode = BatchKey::kSeeThrough;
+            }
+            if (gone > 0) {
+                c.a *= 1 - gone;
+                if (mode == BatchKey::kLit) mode = BatchKey::kSeeThrough;
             }
             m_batches[{id, oneLook ? BatchKey::kWhole : slot, mode}].push_back(Instance::Of(model, c));
         }
@@ -287,7 +301,7 @@ void FrameSnapshot::AddMeshes() {
                 glm::scale(glm::translate(glm::mat4(1), Vec3(pose.position.x, groundY, pose.position.z)),
                            Vec3(radius * 2, 1, radius * 2));
             m_batches[{planeId, BatchKey::kBody, BatchKey::kShadow}].push_back(
-                Instance::Of(s, Color{0.05f, 0.05f, 0.12f, 0.38f}));
+                Instance::Of(s, Color{0.05f, 0.05f, 0.12f, 0.38f * (1 - gone)}));
         }
     }
 }
@@ -318,6 +332,9 @@ void FrameSnapshot::AddParticles() {
             Vec3 dir = glm::normalize(Vec3(std::cos(a) * (1 - up * 0.6f), up, std::sin(a) * (1 - up * 0.6f)));
             Vec3 at = pose.position + dir * (p->startSpeed * sp * age) + Vec3(0, -3.0f * age * age, 0);
             float size = p->startSize * (1 - 0.7f * age / life);
+            size = std::min(
+                size, clutter::ChipSizeLimit(glm::dot(at - m_eye, m_viewForward), m_pixelsPerUnit, m_height));
+            if (size <= 0) continue;
             glm::mat4 m = glm::translate(glm::mat4(1), at) *
                           glm::rotate(glm::mat4(1), a + age * 6, glm::normalize(Vec3(1, up, 0.3f)));
             m = glm::scale(m, Vec3(size));

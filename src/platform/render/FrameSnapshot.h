@@ -80,6 +80,13 @@ public:
     const Camera* camera() const { return m_camera; }
     const glm::mat4& viewProj() const { return m_viewProj; }
     const Vec3& eye() const { return m_eye; }
+    /// The blended view's axes, and the screen pixels a world unit spans at depth 1 (0 without a camera).
+    const Vec3& viewForward() const { return m_viewForward; }
+    const Vec3& viewRight() const { return m_viewRight; }
+    const Vec3& viewUp() const { return m_viewUp; }
+    float pixelsPerUnit() const { return m_pixelsPerUnit; }
+    /// The object the view is about, as last set.
+    const Ref<GameObject>& focus() const { return m_focus; }
     /// The backdrop's material (the first shown "Gradient" renderer), or null.
     const Material* backdrop() const { return m_backdrop; }
     /// The backdrop's top and bottom colours, kept from the last frame that had one.
@@ -131,7 +138,10 @@ private:
     OcclusionFade m_fade;
 
     glm::mat4 m_viewProj{1};
-    Vec3 m_eye{0};
+    Vec3 m_eye{0}, m_viewForward{0, 0, 1}, m_viewRight{1, 0, 0}, m_viewUp{0, 1, 0};
+    float m_pixelsPerUnit = 0;
+    float m_height = 0;
+    double m_time = 0;
     const Material* m_backdrop = nullptr;
     Vec3 m_sky{0.6f, 0.7f, 0.9f}, m_ground{0.4f, 0.35f, 0.3f};
     Batches m_batches;

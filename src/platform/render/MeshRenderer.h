@@ -22,6 +22,9 @@ public:
     /// Whether a soft round shadow, sized by the mesh's footprint, lies on the ground under it while it is
     /// not carried (see Carrier). Off unless the template that makes it says so.
     bool castsShadow = false;
+    /// Drawing only: the scene time at which the mesh began to fade out of sight (a felled tree); below 0 it
+    /// is drawn as its materials say. Nothing simulated reads it.
+    double fadeSince = -1;
 
     /// The material of slot 0 (the shared object itself, never a copy), or null when there is none.
     std::shared_ptr<Material> material() const;

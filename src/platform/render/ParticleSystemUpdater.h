@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/Scene.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace platform {
@@ -16,6 +17,8 @@ public:
     int Order() const override { return 10; }
     void LateFrame(float dt) override;
     void Add(ParticleSystem& system);
+    /// The effects whose clocks it moves now.
+    size_t Moving() const { return m_alive.size(); }
 
 private:
     std::vector<Ref<ParticleSystem>> m_alive;

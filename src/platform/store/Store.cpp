@@ -1,5 +1,7 @@
 #include "platform/store/Store.h"
 
+#include "platform/store/SaveDamage.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -19,6 +21,14 @@
 namespace fs = std::filesystem;
 
 namespace platform {
+
+// Only what SQLite itself finds wrong inside the file is damage. Anything else (a lock, a full disk, a
+// permission, a companion file or folder in the way) is a trouble around the file, which stays where it is.
+bool IsSaveDamage(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || rc == SQLITE_IOERR_SHORT_READ;
+}
+
 namespace {
 
 // Long enough to ride out another instance's write, short enough not to freeze a frame for long.
@@ -70,13 +80,7 @@ struct OpenResult {
     std::string problem;
 };
 
-// Only what SQLite itself finds wrong inside the file is damage. Anything else (a lock, a full disk, a
-// permission, a companion file or folder in the way) is a trouble around the file, which stays where it is.
-OpenOutcome Classify(int rc) {
-    int primary = rc & 0xff;
-    bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || rc == SQLITE_IOERR_SHORT_READ;
-    return damaged ? OpenOutcome::Damaged : OpenOutcome::Unusable;
-}
+OpenOutcome Classify(int rc) { return IsSaveDamage(rc) ? OpenOutcome::Damaged : OpenOutcome::Unusable; }
 
 // Checks the table against `kv(key TEXT PRIMARY KEY, value INTEGER)`.
 bool HasExpectedColumns(sqlite3* db, std::string& problem) {

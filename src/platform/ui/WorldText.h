@@ -14,6 +14,8 @@ public:
     Color color{1, 1, 1, 1};
     float size = 0.5f;  // height of a line in world units, before the transform's scale
     TextAlignment alignment = TextAlignment::MiddleCenter;
+    /// A name tag: faded back where it would cover the followed racer or a nearer tag.
+    bool givesWay = false;
 };
 
 }  // namespace platform

@@ -144,12 +144,49 @@ TEST(SynthesiserTest, RecipeProblemNamesTheFieldThatBreaksItsLimit) {
         {{.name = "a", .release = kNaN}, "release"},
         {{.name = "a", .noise = 1.5f}, "noise"},
         {{.name = "a", .volume = -0.1f}, "volume"},
+        {{.name = "a", .decay = -1}, "decay"},
     };
     for (const Case& c : cases) {
         std::string problem = platform::RecipeProblem(c.recipe);
         EXPECT_EQ(problem.rfind(c.field, 0), 0u) << problem;
     }
     EXPECT_EQ(platform::RecipeProblem({.name = "fine", .endFrequency = 880, .noise = 0.2f}), "");
+}
+
+TEST(SynthesiserTest, ADecayingNoteFallsToAThirdInItsDecayTime) {
+    const ClipRecipe held{.name = "held", .duration = 0.5f, .attack = 0, .release = 0, .volume = 0.8f};
+    ClipRecipe struck = held;
+    struck.decay = 0.1f;
+    auto peakAround = [](const platform::AudioClip& clip, float at) {
+        auto s = clip.Samples();
+        const auto from = static_cast<size_t>(at * static_cast<float>(clip.SampleRate()));
+        float peak = 0;
+        for (size_t i = from; i < from + 200 && i < s.size(); ++i) peak = std::max(peak, std::fabs(s[i]));
+        return peak;
+    };
+    const auto h = Synthesise(held, 8000), d = Synthesise(struck, 8000);
+    EXPECT_NEAR(peakAround(h, 0.1f), 0.8f, 0.02f);
+    EXPECT_NEAR(peakAround(d, 0.1f), 0.8f / std::exp(1.0f), 0.03f);
+    EXPECT_LT(peakAround(d, 0.4f), 0.02f);
+}
+
+TEST(SynthesiserTest, ASequenceMixesItsNotesAndWrapsTheTailOfTheLastToTheStart) {
+    const ClipRecipe beep{.name = "beep", .duration = 0.1f, .attack = 0, .release = 0, .volume = 0.4f};
+    const auto loop = platform::SynthesiseSequence(
+        "loop", 1.0f, {{0.0f, beep}, {0.0f, beep}, {0.5f, beep}, {0.95f, beep}, {1.5f, beep}}, 8000);
+    EXPECT_FLOAT_EQ(loop.Length(), 1.0f);
+    auto s = loop.Samples();
+    auto peak = [&](float from, float to) {
+        float p = 0;
+        for (auto i = static_cast<size_t>(from * 8000); i < static_cast<size_t>(to * 8000); ++i)
+            p = std::max(p, std::fabs(s[i]));
+        return p;
+    };
+    EXPECT_NEAR(peak(0.06f, 0.1f), 0.8f, 0.01f) << "two notes together add up";
+    EXPECT_NEAR(peak(0.0f, 0.04f), 1.0f, 0.01f) << "the note at 0.95 s rings on over the loop's start";
+    EXPECT_NEAR(peak(0.5f, 0.6f), 0.4f, 0.01f);
+    EXPECT_LT(peak(0.2f, 0.5f), 1e-6f);
+    EXPECT_LT(peak(0.6f, 0.95f), 1e-6f) << "a note starting past the end is left out";
 }
 
 TEST(AudioClipTest, CopiesShareTheirSamplesAndAnEmptyClipHoldsNothing) {

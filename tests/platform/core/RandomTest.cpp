@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 using platform::Random;
@@ -44,11 +47,31 @@ TEST(Random, EqualBoundsGiveTheLowerOne) {
     EXPECT_EQ(Random::Range(-3, -3), -3);
 }
 
+// Bounds whose distance does not fit in 32 bits: every draw lies in the half-open range (from the first
+// bound, towards the second), and the draws reach every quarter of it, which a span or a sum that wrapped
+// around would not.
 TEST(Random, WideBoundsDoNotOverflow) {
-    Random::InitState(9);
-    for (int i = 0; i < 100; ++i) {
-        int v = Random::Range(INT32_MIN, INT32_MAX);
-        EXPECT_LT(v, INT32_MAX);
+    struct Bounds {
+        int32_t a, b;
+    };
+    for (const Bounds& c : {Bounds{INT32_MIN, INT32_MAX}, Bounds{-2000000000, 2000000000},
+                            Bounds{INT32_MAX, INT32_MIN}, Bounds{2000000000, -2000000000}}) {
+        SCOPED_TRACE(std::to_string(c.a) + " .. " + std::to_string(c.b));
+        Random::InitState(9);
+        const int64_t lo = std::min<int64_t>(c.a, c.b), hi = std::max<int64_t>(c.a, c.b);
+        std::set<int64_t> quarters;
+        for (int i = 0; i < 100; ++i) {
+            const int64_t v = Random::Range(c.a, c.b);
+            if (c.a < c.b) {
+                ASSERT_GE(v, lo);
+                ASSERT_LT(v, hi);
+            } else {
+                ASSERT_GT(v, lo);
+                ASSERT_LE(v, hi);
+            }
+            quarters.insert((v - lo) * 4 / (hi - lo + 1));
+        }
+        EXPECT_EQ(quarters.size(), 4u);
     }
 }
 

@@ -269,6 +269,24 @@ TEST_F(TriggerTest, StepReportsGoOutInCreationOrderOfTheVolumes) {
                                 "runner+d", "d+runner"}));
 }
 
+TEST_F(TriggerTest, AStepWithinTheOldPairsStillReportsTheExitBeforeTheEnter) {
+    // A small move, as in most race steps: the runner slides from overlapping `left` to overlapping `right`,
+    // its bounds still touching `left`'s, so no pair of the last step leaves the broadphase and the step
+    // takes the short path of the pair diff. `right` is the older volume, so a list sorted by pair alone
+    // would put its enter first.
+    Volume("right", {1, 0, 0});
+    Volume("left", {0, 0, 0});
+    GameObject& runner = Mover("runner", {0, 0, 0});
+    Step();
+    EXPECT_EQ(TakeLog(), (Lines{"left+runner", "runner+left"}));
+    runner.transform().SetPosition({1, 0, 0});
+    Step();
+    EXPECT_EQ(TakeLog(), (Lines{"left-runner", "runner-left", "right+runner", "runner+right"}));
+    runner.transform().SetPosition({0, 0, 0});
+    Step();
+    EXPECT_EQ(TakeLog(), (Lines{"right-runner", "runner-right", "left+runner", "runner+left"}));
+}
+
 TEST_F(TriggerTest, DeliveryOrderIsTheSameInEveryRun) {
     auto run = [] {
         std::vector<std::string> lines;

@@ -1,6 +1,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/ParticleSystemUpdater.h"
 
 #include <gtest/gtest.h>
 
@@ -110,11 +111,18 @@ TEST_F(ParticleTest, DurationThatIsNotSecondsIsReportedAndEndsThePlayAtOnce) {
 TEST_F(ParticleTest, DestroyedWhilePlayingIsForgotten) {
     effect.Play();
     scene.Frame(kFrame);
+    ParticleSystemUpdater& updater = scene.System<ParticleSystemUpdater>();
+    ASSERT_EQ(updater.Moving(), 1u);
     scene.DestroyImmediate(object);
     scene.Frame(kFrame);
+    EXPECT_EQ(updater.Moving(), 0u) << "the destroyed effect is still in the updater's list";
+    // The updater goes on with the effects that remain.
     auto& other = scene.CreateObject("other").AddComponent<ParticleSystem>();
     other.duration = 0.1f;
+    other.startLifetime = 0.05f;
     other.Play();
+    EXPECT_EQ(updater.Moving(), 1u);
     Seconds(0.2f);
     EXPECT_FALSE(other.isPlaying());
+    EXPECT_EQ(updater.Moving(), 0u);
 }

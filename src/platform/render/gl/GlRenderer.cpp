@@ -3,8 +3,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
+#include "platform/render/ScreenClutter.h"
 #include "platform/render/gl/Shaders.h"
 #include "platform/render/gl/TextAtlas.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/WorldText.h"
 
 #include <epoxy/gl.h>
@@ -196,6 +198,8 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     const Material* backdrop = m_frame.backdrop();
     const glm::mat4& viewProj = m_frame.viewProj();
     const Vec3& eye = m_frame.eye();
+    const Vec3 &viewForward = m_frame.viewForward(), &viewRight = m_frame.viewRight();
+    const float pixelsPerUnit = m_frame.pixelsPerUnit();
     for (const auto& [key, list] : batches) GlMesh(key.mesh);
     for (const ModelStage& stage : m_frame.modelStages())
         for (const auto& [key, list] : stage.batches) GlMesh(key.mesh);
@@ -259,21 +263,79 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         DrawBatches(batches, true);
         glDisable(GL_CULL_FACE);
 
-        // World text: every name tag and pop-up from the one atlas, in one call.
-        std::vector<float> verts;
+        // World text: every name tag and pop-up from the one atlas, in one call. Each keeps a readable size
+        // on screen, no taller than a tap target; a name tag gives way where it would cover the followed
+        // racer or a nearer tag; a dark outline keeps the ink readable over any backdrop.
+        struct Placed {
+            const WorldText* text;
+            TextAtlas::Entry entry;
+            Pose pose;
+            float lineH, ink;
+        };
+        std::vector<Placed> placed;
+        const float unit = m_frame.canvases().empty()
+                               ? static_cast<float>(height) / 960.0f
+                               : m_frame.canvases().front()->ScaleFactor(static_cast<float>(width),
+                                                                         static_cast<float>(height));
         for (WorldText* w : m_frame.worldTexts()) {
             if (!w->enabled() || w->text.empty()) continue;
             const TextAtlas::Entry* e = m_text->Get(w->text);
             if (!e) continue;
-            TextAtlas::Entry entry = *e;
             const GameObject& o = w->gameObject();
             Pose pose = m_frame.PoseOf(o);
+            // Text right at the camera would cover the screen: it fades out over the last few units.
+            const float fade = std::clamp((glm::length(pose.position - eye) - 2.5f) / 3.0f, 0.0f, 1.0f);
+            if (fade <= 0) continue;
             float lineH = w->size * pose.scale.y;
+            const float depth = glm::dot(pose.position - eye, viewForward);
+            if (depth > 0.01f && pixelsPerUnit > 0)
+                lineH *= clutter::TagScale(lineH * pixelsPerUnit / depth, clutter::kTagMinUnits * unit,
+                                           clutter::kTagMaxUnits * unit);
+            placed.push_back({w, *e, pose, lineH, fade});
+        }
+        {
+            auto toScreen = [&](Vec3 p) {
+                const glm::vec4 c = viewProj * glm::vec4(p, 1);
+                if (c.w <= 1e-4f) return Vec2(-1e9f);
+                return Vec2((c.x / c.w * 0.5f + 0.5f) * static_cast<float>(width),
+                            (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(height));
+            };
+            clutter::Box focusBox{-1e9f, -1e9f, -1e9f, -1e9f};
+            if (const GameObject* focus = m_frame.focus().Get(); focus && focus->activeInHierarchy()) {
+                const Vec3 feet = m_frame.PoseOf(*focus).position;
+                focusBox = {1e9f, 1e9f, -1e9f, -1e9f};
+                for (float sx : {-0.4f, 0.4f})
+                    for (float sy : {0.0f, 1.7f}) {
+                        const Vec2 q = toScreen(feet + viewRight * sx + Vec3(0, sy, 0));
+                        focusBox = {std::min(focusBox.x0, q.x), std::min(focusBox.y0, q.y),
+                                    std::max(focusBox.x1, q.x), std::max(focusBox.y1, q.y)};
+                    }
+            }
+            std::vector<clutter::Tag> tags;
+            std::vector<size_t> tagOf;
+            for (size_t i = 0; i < placed.size(); ++i) {
+                const Placed& t = placed[i];
+                const float depth = glm::dot(t.pose.position - eye, viewForward);
+                if (!t.text->givesWay || depth <= 0.01f) continue;
+                const Vec2 c = toScreen(t.pose.position);
+                const float hpx = t.lineH * pixelsPerUnit / depth;
+                const float wpx =
+                    hpx * static_cast<float>(t.entry.width) / static_cast<float>(std::max(t.entry.height, 1));
+                tags.push_back({{c.x - wpx / 2, c.y - hpx / 2, c.x + wpx / 2, c.y + hpx / 2}, depth});
+                tagOf.push_back(i);
+            }
+            const std::vector<float> keep = clutter::GiveWay(tags, focusBox);
+            for (size_t k = 0; k < tagOf.size(); ++k) placed[tagOf[k]].ink *= keep[k];
+        }
+        std::vector<float> verts;
+        for (const Placed& t : placed) {
+            const TextAtlas::Entry& entry = t.entry;
+            const float lineH = t.lineH;
             float lineW =
                 lineH * static_cast<float>(entry.width) / static_cast<float>(std::max(entry.height, 1));
-            Vec3 right = pose.rotation * math::Right() * lineW, up = pose.rotation * math::Up() * lineH;
-            Vec3 origin = pose.position - right * 0.5f - up * 0.5f;
-            int col = static_cast<int>(w->alignment) % 3;
+            Vec3 right = t.pose.rotation * math::Right() * lineW, up = t.pose.rotation * math::Up() * lineH;
+            Vec3 origin = t.pose.position - right * 0.5f - up * 0.5f;
+            int col = static_cast<int>(t.text->alignment) % 3;
             if (col == 0) origin += right * 0.5f;
             if (col == 2) origin -= right * 0.5f;
             auto quad = [&](Vec3 o0, Color c) {
@@ -288,14 +350,13 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
                 vert(p11, entry.u1, entry.v0);
                 vert(p01, entry.u0, entry.v0);
             };
-            Vec3 shadow = (pose.rotation * math::Right()) * (lineH * 0.06f) -
-                          (pose.rotation * math::Up()) * (lineH * 0.06f);
-            // Text right at the camera would cover the screen: it fades out over the last few units.
-            const float fade = std::clamp((glm::length(pose.position - eye) - 2.5f) / 3.0f, 0.0f, 1.0f);
-            if (fade <= 0) continue;
-            Color ink = w->color;
-            ink.a *= fade;
-            quad(origin + shadow, Color{0, 0, 0, 0.55f * ink.a});
+            Color ink = t.text->color;
+            ink.a *= t.ink;
+            const Vec3 across = t.pose.rotation * math::Right() * (lineH * 0.035f),
+                       upward = t.pose.rotation * math::Up() * (lineH * 0.035f);
+            for (const Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1), Vec2(0.7f, 0.7f),
+                                 Vec2(-0.7f, 0.7f), Vec2(0.7f, -0.7f), Vec2(-0.7f, -0.7f)})
+                quad(origin + across * d.x + upward * d.y, Color{0, 0, 0, 0.6f * ink.a});
             quad(origin, ink);
         }
         if (!verts.empty()) {
