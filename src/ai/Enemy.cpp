@@ -100,7 +100,7 @@ void Enemy::FixedUpdate() {
     NotePlayerContact();
     WatchFooting();
     WatchStall();
-    if (!canMove || AlreadyDown) {
+    if (!canMove || stayPut || AlreadyDown) {
         ResetWatch();
         return;
     }

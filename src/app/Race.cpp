@@ -164,7 +164,7 @@ RaceResult PlayRace(Scene& scene, const RaceSetup& setup) {
                 racers = lg->SpawnedEnemies;
                 if (setup.solo)
                     for (auto& e : racers)
-                        if (e) e->canMove = false;
+                        if (e) e->canMove = false, e->stayPut = true;
             }
         }
     };

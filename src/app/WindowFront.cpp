@@ -3,6 +3,7 @@
 #include "app/Runner.h"
 #include "flow/GameManager.h"
 #include "presentation/CameraFollow.h"
+#include "presentation/PauseMenu.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/UIManager.h"
 
@@ -19,9 +20,9 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/UIRect.h"
+#include "platform/window/FrameClock.h"
 #include "platform/window/Window.h"
 
-#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -39,6 +40,10 @@ constexpr double kMaxCatchUp = 0.25;             // seconds of simulation one sl
 constexpr uint64_t kUnsavedRetryFrames = 120;    // frames drawn between tries to save what is unsaved
 constexpr double kUnsavedLinger = 6.0;           // seconds a closed window still tells what is lost
 constexpr size_t kUnsavedChangesShown = 3;       // lost changes named on screen; the rest are counted
+constexpr float kPadStickPush = 0.5f;     // of the pad's stick, past its dead zone, that moves the focus
+constexpr double kPadRepeatFirst = 0.45;  // seconds the stick is held before the focus moves again
+constexpr double kPadRepeat = 0.2;        // seconds between the moves after that
+constexpr const char* kClickHint = "Click START or press Enter";
 
 /// The on-screen words for a report of unsaved changes: a headline, where they were to go, and what is lost,
 /// one change a line.
@@ -80,19 +85,30 @@ double Percentile(std::vector<double> v, double p) {
 
 double Round3(double x) { return std::round(x * 1000) / 1000; }
 
-/// Taps the front-most shown button bound to the first of `operations` that has one. Returns whether one ran.
-bool TapFirst(Pointer& pointer, std::initializer_list<const char*> operations) {
+/// Taps the middle of the button through the pointer, as a click there would. Returns whether it ran.
+bool TapOn(Pointer& pointer, const Button* b) {
     const Vec2 screen = pointer.screenSize();
-    const auto buttons = pointer.ButtonsFrontToBack();
+    const UIRect* rect = b ? b->gameObject().GetComponent<UIRect>() : nullptr;
+    if (!rect) return false;
+    PixelRect r = rect->ScreenRect(screen.x, screen.y);
+    return pointer.Tap(r.x + r.width / 2, screen.y - (r.y + r.height / 2));  // from the top left
+}
+
+/// Taps the reachable button bound to the first of `operations` that has one. Returns whether one ran.
+bool TapFirst(Pointer& pointer, std::initializer_list<const char*> operations) {
+    const auto buttons = FocusNav::Reachable(pointer);
     for (const char* op : operations)
-        for (Button* b : buttons) {
-            if (std::find(b->bindings.begin(), b->bindings.end(), op) == b->bindings.end()) continue;
-            const UIRect* rect = b->gameObject().GetComponent<UIRect>();
-            if (!rect) continue;
-            PixelRect r = rect->ScreenRect(screen.x, screen.y);
-            return pointer.Tap(r.x + r.width / 2, screen.y - (r.y + r.height / 2));  // from the top left
-        }
+        for (Button* b : buttons)
+            if (std::find(b->bindings.begin(), b->bindings.end(), op) != b->bindings.end())
+                return TapOn(pointer, b);
     return false;
+}
+
+/// A race is on and not paused: the keys and the pad steer instead of moving the focus.
+bool Racing() {
+    const UIManager* ui = Singleton<UIManager>::Instance();
+    const PauseMenu* pause = Singleton<PauseMenu>::Instance();
+    return ui && ui->ifLevelActive && !(pause && pause->paused());
 }
 
 }  // namespace
@@ -122,7 +138,7 @@ std::unique_ptr<WindowFront> WindowFront::Open(const Options& options, std::stri
     Window* window = f->m_window.get();
     f->m_rumble = std::make_unique<GamepadRumble>([window] { return window->gamepad(); });
     Haptics::SetBackend(f->m_rumble.get());
-    f->m_lastTicks = SDL_GetPerformanceCounter();
+    f->m_lastTicks = frameclock::Ticks();
     return f;
 }
 
@@ -133,11 +149,11 @@ WindowFront::~WindowFront() {
     m_audio.reset();
     m_renderer.reset();
     m_window.reset();
-    SDL_Quit();
+    ShutDownMedia();
 }
 
 void WindowFront::DrawFrame(Scene& scene, float alpha) {
-    const uint64_t start = SDL_GetPerformanceCounter();
+    const uint64_t start = frameclock::Ticks();
     const int w = m_window->width(), h = m_window->height();
     StickOverlay stick;
     if (m_stickHeld) {
@@ -153,12 +169,16 @@ void WindowFront::DrawFrame(Scene& scene, float alpha) {
     m_renderer->Draw(scene, w, h, alpha, stick);
     if (!m_options.screenshotPath.empty()) m_lastPixels = m_window->ReadPixels();
     m_window->Swap();
-    const uint64_t end = SDL_GetPerformanceCounter();
+    const uint64_t end = frameclock::Ticks();
     ++m_framesDrawn;
-    m_frameMs.push_back(static_cast<double>(end - start) * 1000.0 /
-                        static_cast<double>(SDL_GetPerformanceFrequency()));
+    m_frameMs.push_back(static_cast<double>(end - start) * 1000.0 / frameclock::TicksPerSecond());
     m_drawCalls.push_back(m_renderer->stats().drawCalls);
     m_triangles.push_back(m_renderer->stats().triangles);
+}
+
+bool WindowFront::Paused() {
+    const PauseMenu* pause = Singleton<PauseMenu>::Instance();
+    return pause && pause->paused();
 }
 
 bool WindowFront::AfterFrame(Scene& scene) {
@@ -166,11 +186,14 @@ bool WindowFront::AfterFrame(Scene& scene) {
     m_renderer->Capture(scene);
     const bool counted = !m_options.screenshotPath.empty() || m_options.frames;
     const uint64_t frameLimit = m_options.frames ? static_cast<uint64_t>(*m_options.frames) : 60;
-    for (;;) {
-        if (m_accumulator >= m_step) {
+    for (bool drawn = false;;) {
+        const bool paused = Paused();
+        if (!paused && m_accumulator >= m_step) {
             m_accumulator -= m_step;
             return true;
         }
+        // In play by hand the caller skips the game's frame while paused; a watched race waits here.
+        if (paused && drawn && m_handPlay) return true;
         WindowInput in = m_window->Poll();
         in.enter = in.enter || m_fed.enter;
         in.escape = in.escape || m_fed.escape;
@@ -181,17 +204,19 @@ bool WindowFront::AfterFrame(Scene& scene) {
             return false;
         }
         if (m_handPlay && in.fullscreenToggled) SettingsPanel::RememberFullscreen();
-        if (m_handPlay) HandInput(scene, in);
-        const uint64_t now = SDL_GetPerformanceCounter();
-        const double elapsed =
-            static_cast<double>(now - m_lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+        if (m_handPlay)
+            HandInput(scene, in);
+        else
+            WatchInput(scene, in);
+        const uint64_t now = frameclock::Ticks();
+        const double elapsed = static_cast<double>(now - m_lastTicks) / frameclock::TicksPerSecond();
         m_lastTicks = now;
         if (!m_window->Active() && !counted) {
             // Lost focus or minimised: the game stands still until it comes back.
             if (!m_paused) scene.SendApplicationPause(true);
             if (m_audio) m_audio->SetPaused(true);
             m_paused = true;
-            SDL_Delay(30);
+            frameclock::Sleep(30);
             continue;
         }
         if (m_paused) {
@@ -203,12 +228,29 @@ bool WindowFront::AfterFrame(Scene& scene) {
         // The time since the last drawn frame moves both the simulation and the drawing's own fades.
         const double advance = counted ? kScreenshotFrame : std::min(elapsed, kMaxCatchUp);
         m_renderer->SetFrameTime(static_cast<float>(advance));
-        DrawFrame(scene, static_cast<float>(m_accumulator / m_step));
+        DrawFrame(scene, Paused() ? 1.0f : static_cast<float>(m_accumulator / m_step));
+        drawn = true;
+        if (Paused()) ++m_pausedFrames;
         if (counted && m_framesDrawn >= frameLimit) {
             m_stopped = true;
             return false;
         }
-        m_accumulator += advance;
+        if (!counted) CapFrameRate();
+        // Paused, the game's time stands still: nothing is owed to the simulation.
+        if (!Paused()) m_accumulator += advance;
+    }
+}
+
+void WindowFront::CapFrameRate() {
+    const double frequency = frameclock::TicksPerSecond();
+    const auto period = static_cast<uint64_t>(frequency / std::max(m_window->RefreshRate(), 1));
+    const uint64_t now = frameclock::Ticks();
+    // A swap that waited for the display already took its frame; one that came back at once sleeps here.
+    if (m_frameDue > now) {
+        frameclock::Sleep(static_cast<int>(static_cast<double>(m_frameDue - now) * 1000.0 / frequency));
+        m_frameDue += period;
+    } else {
+        m_frameDue = now + period;
     }
 }
 
@@ -253,23 +295,43 @@ void WindowFront::LingerOnUnsaved(Scene& scene) {
     if (counted || !Store::Current().HasUnsavedChanges()) return;
     ShowUnsaved(scene, true);
     if (!m_unsavedNotice) return;
-    const uint64_t start = SDL_GetPerformanceCounter();
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency < kUnsavedLinger) {
+    const uint64_t start = frameclock::Ticks();
+    const double frequency = frameclock::TicksPerSecond();
+    while (static_cast<double>(frameclock::Ticks() - start) / frequency < kUnsavedLinger) {
         if (m_window->Poll().quit) break;
         m_renderer->Capture(scene);
         DrawFrame(scene, 1);
-        SDL_Delay(16);
+        frameclock::Sleep(16);
     }
 }
 
 void WindowFront::HandInput(Scene& scene, const WindowInput& in) {
     const float w = static_cast<float>(m_window->width()), h = static_cast<float>(m_window->height());
     m_pointer->SetScreenSize(w, h);
-    // Enter: the visible screen's main button; Escape closes the settings or the shop.
-    if (in.enter)
-        TapFirst(*m_pointer, {"UIManager.StartGame", "GameManager.Reload", "UIManager.ClaimCoinsBtn"});
-    if (in.escape) TapFirst(*m_pointer, {"UIManager.SettingsDisable", "UIManager.ShopDisable"});
+    WindowInput keys = in;
+    PauseMenu* pause = Singleton<PauseMenu>::Instance();
+    if (!in.pointer.empty()) m_focus.Hide();  // the mouse or a finger took over
+    if (pause && in.lostFocus) pause->Pause();
+    const bool racing = Racing();
+    PadStickMoves(keys, racing);
+    if (racing) {
+        // Escape, the pad's Start or the HUD's pause button stop the race.
+        if (pause && (keys.escape || keys.pause)) pause->Pause();
+    } else {
+        for (FocusMove move : keys.focus) m_focus.Move(*m_pointer, move);
+        // Escape goes back: out of the settings or the shop, or on from the pause; Start resumes too.
+        if (keys.escape)
+            TapFirst(*m_pointer, {"SettingsPanel.CancelReset", "UIManager.SettingsDisable",
+                                  "UIManager.ShopDisable", "PauseMenu.Resume"});
+        else if (keys.pause && pause && pause->paused())
+            TapFirst(*m_pointer, {"PauseMenu.Resume"});
+        else if (keys.enter && m_focus.shown())
+            TapOn(*m_pointer, m_focus.Focused(*m_pointer));
+        else if (keys.enter)
+            // Before the ring shows, Enter is the screen's main button (never BUY, which spends coins).
+            TapOn(*m_pointer, FocusNav::MainButton(FocusNav::Reachable(*m_pointer)));
+        if (keys.enter || keys.escape) m_focus.Show();
+    }
     for (const PointerEvent& e : in.pointer) {
         const float x = e.position.x, y = h - e.position.y;  // the pointer measures from the top left
         if (e.kind == PointerEvent::Kind::Press) {
@@ -283,9 +345,10 @@ void WindowFront::HandInput(Scene& scene, const WindowInput& in) {
     }
     m_stickHeld = m_pointer->target() == Pointer::Target::PlayArea;
     Joystick& stick = Joystick::Current();
+    const Canvas* canvas = scene.FindObjectOfType<Canvas>();
+    const float scale = canvas ? canvas->ScaleFactor(w, h) : 1.0f;
     if (m_stickHeld) {
-        const Canvas* canvas = scene.FindObjectOfType<Canvas>();
-        const float radius = m_pointer->joystickRadius * (canvas ? canvas->ScaleFactor(w, h) : 1.0f);
+        const float radius = m_pointer->joystickRadius * scale;
         m_stickKnob[0] = m_stickBase[0] + stick.RawX() * radius;
         m_stickKnob[1] = m_stickBase[1] + stick.RawY() * radius;
         m_stickRadius = radius;
@@ -294,6 +357,69 @@ void WindowFront::HandInput(Scene& scene, const WindowInput& in) {
     const Vec2 held = m_window->HeldStick();
     if (!m_stickHeld && (held != Vec2(0) || m_keysHeld)) stick.SetRaw(held.x, held.y);
     m_keysHeld = held != Vec2(0);
+    // No ring while racing: the keys steer then.
+    if (Racing()) m_focus.Hide();
+    m_focus.UpdateRing(scene, *m_pointer, scale);
+    ShowStartHint(in);
+}
+
+void WindowFront::WatchInput(Scene& scene, const WindowInput& in) {
+    PauseMenu* pause = Singleton<PauseMenu>::Instance();
+    if (!pause) return;
+    // The pointer reaches the pause button and RESUME alone: the race is not the person's to play.
+    bool pauseTapped = false, resumeTapped = false;
+    Pointer pointer(scene);
+    const float h = static_cast<float>(m_window->height());
+    pointer.SetScreenSize(static_cast<float>(m_window->width()), h);
+    for (const PointerEvent& e : in.pointer) {
+        Button* b = nullptr;
+        if (e.kind != PointerEvent::Kind::Release ||
+            pointer.HitTest(e.position.x, h - e.position.y, &b) != Pointer::Target::Button || !b)
+            continue;
+        auto bound = [b](const char* op) {
+            return std::find(b->bindings.begin(), b->bindings.end(), op) != b->bindings.end();
+        };
+        pauseTapped = pauseTapped || bound("PauseMenu.Pause");
+        resumeTapped = resumeTapped || bound("PauseMenu.Resume");
+    }
+    if (pause->paused()) {
+        if (in.escape || in.enter || in.pause || resumeTapped) pause->Resume();
+    } else if (in.escape || in.pause || in.lostFocus || pauseTapped) {
+        pause->Pause(true);
+    }
+}
+
+void WindowFront::PadStickMoves(WindowInput& in, bool racing) {
+    const Vec2 stick = racing ? Vec2(0) : m_window->PadStick();
+    int direction = -1;
+    if (glm::length(stick) >= kPadStickPush)
+        direction = std::fabs(stick.x) > std::fabs(stick.y) ? (stick.x > 0 ? 3 : 2) : (stick.y > 0 ? 0 : 1);
+    const uint64_t now = frameclock::Ticks();
+    const auto frequency = frameclock::TicksPerSecond();
+    const FocusMove moves[] = {FocusMove::Up, FocusMove::Down, FocusMove::Left, FocusMove::Right};
+    if (direction >= 0 && direction != m_padDirection) {
+        in.focus.push_back(moves[direction]);
+        m_padRepeat = now + static_cast<uint64_t>(kPadRepeatFirst * frequency);
+    } else if (direction >= 0 && now >= m_padRepeat) {
+        in.focus.push_back(moves[direction]);
+        m_padRepeat = now + static_cast<uint64_t>(kPadRepeat * frequency);
+    }
+    m_padDirection = direction;
+}
+
+void WindowFront::ShowStartHint(const WindowInput& in) {
+    const UIManager* ui = Singleton<UIManager>::Instance();
+    GameObject* hint = ui ? ui->taptostart.Get() : nullptr;
+    Label* label = hint ? hint->GetComponent<Label>() : nullptr;
+    if (!label) return;
+    if (m_touchHint < 0) {
+        m_tapHint = label->text;
+        m_touchHint = Window::HasTouchScreen() ? 1 : 0;
+    }
+    // The device last used decides: a finger asks for a tap, the mouse or a key for a click or Enter.
+    if (!in.pointer.empty()) m_touchHint = in.pointer.back().finger ? 1 : 0;
+    if (!in.focus.empty() || in.enter) m_touchHint = 0;
+    label->text = m_touchHint ? m_tapHint : kClickHint;
 }
 
 void WindowFront::BeginHandPlay(Scene& scene) {
@@ -312,7 +438,7 @@ void WindowFront::Play(Scene& scene) {
     m_step = 0.02;
     Runner runner(scene, m_step);
     while (!m_stopped) {
-        runner.Step();
+        if (!Paused()) runner.Step();
         if (!AfterFrame(scene)) break;
     }
     LingerOnUnsaved(scene);

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/FocusNav.h"
 #include "app/Options.h"
 
 #include "platform/core/GameObject.h"
@@ -32,8 +33,18 @@ public:
     ~WindowFront();
 
     /// Called after every simulated frame: draws frames until the next one is due. False when the game
-    /// should stop (the window closed, or the frames of a screenshot are done).
+    /// should stop (the window closed, or the frames of a screenshot are done). While the race is paused a
+    /// watched race waits in here; in play by hand it returns after each drawn frame, and the caller runs
+    /// no frame of the game while Paused().
     bool AfterFrame(platform::Scene& scene);
+    /// Whether the race is paused (its pause panel is up).
+    static bool Paused();
+    /// The last drawn frame as RGBA rows from the top.
+    std::vector<uint8_t> LastFrame() const { return m_window->ReadPixels(); }
+    /// The keyboard and gamepad focus.
+    const FocusNav& focus() const { return m_focus; }
+    /// Frames drawn while the race was paused.
+    uint64_t pausedFrames() const { return m_pausedFrames; }
     /// Plays the game by hand from the start menu until the window closes.
     void Play(platform::Scene& scene);
     /// After the last race watched in the window: keeps the scene on show until the person closes the
@@ -64,8 +75,18 @@ private:
     /// a few seconds.
     void LingerOnUnsaved(platform::Scene& scene);
 
-    /// A person at the controls: the pointer path, the keys and the gamepad, Enter and Escape.
+    /// A person at the controls: the pointer path, the keys and the gamepad, Enter and Escape, the focus.
     void HandInput(platform::Scene& scene, const platform::WindowInput& in);
+    /// A race watched while the autopilot or a replay plays: only the pause (Escape, the pad's Start, the
+    /// pause button, a lost focus) and its RESUME (Escape, Enter, Start or the button).
+    void WatchInput(platform::Scene& scene, const platform::WindowInput& in);
+    /// The focus moves of the gamepad's left stick on the screens: one on a push, then one every so often
+    /// while it is held.
+    void PadStickMoves(platform::WindowInput& in, bool racing);
+    /// The start screen's hint for the device in use: a click or Enter, or a tap.
+    void ShowStartHint(const platform::WindowInput& in);
+    /// Where vsync is not honoured: waits out the rest of the display's frame.
+    void CapFrameRate();
 
     Options m_options;
     std::unique_ptr<platform::Window> m_window;
@@ -93,6 +114,13 @@ private:
     platform::Ref<platform::GameObject> m_unsavedNotice;
     std::string m_unsavedText;
     uint64_t m_unsavedChecked = 0;  // frames drawn when the save was last tried
+    FocusNav m_focus;
+    int m_padDirection = -1;   // the focus move the pad's stick holds, or -1
+    uint64_t m_padRepeat = 0;  // counter time of its next repeat
+    uint64_t m_pausedFrames = 0;
+    uint64_t m_frameDue = 0;  // counter time the capped next frame may start
+    int m_touchHint = -1;     // the start hint shown: 1 a tap, 0 a click or Enter, -1 the content's
+    std::string m_tapHint;    // the content's hint, for a touch screen
 };
 
 }  // namespace app

@@ -17,6 +17,7 @@
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
 #include "presentation/CameraFollow.h"
+#include "presentation/PauseMenu.h"
 #include "presentation/RaceHud.h"
 #include "presentation/SettingsPanel.h"
 #include "presentation/SoundManager.h"
@@ -45,12 +46,6 @@ namespace content {
 using platform::GameObject;
 using platform::Ref;
 using platform::Scene;
-
-#ifdef STACKWOOD_CONTENT_DIR
-std::string DefaultContentDir() { return STACKWOOD_CONTENT_DIR; }
-#else
-std::string DefaultContentDir() { return "content"; }
-#endif
 
 namespace {
 
@@ -206,6 +201,29 @@ void BuildShopSlots(Scene& s, GameObject& host, Shop& shop, const ShopDef& d, Ga
     preview.SetActive(false);
 }
 
+/// The pause of a race beside the screen controller, with its panel and its operations.
+void AddPauseMenu(UIManager& ui, const ScreenElements& screens,
+                  std::map<std::string, std::function<void()>>& operations) {
+    auto& pause = ui.gameObject().AddComponent<PauseMenu>();
+    auto element = [&](const char* name) -> GameObject* {
+        auto it = screens.find(name);
+        return it == screens.end() ? nullptr : it->second;
+    };
+    pause.Panel = element("PausePanel");
+    pause.RestartBtn = element("RestartBtn");
+    pause.SettingsBtn = element("PauseSettingsBtn");
+    auto on = [ref = Ref<PauseMenu>(&pause)](auto op) {
+        return [ref, op] {
+            if (PauseMenu* p = ref.Get()) op(*p);
+        };
+    };
+    operations["PauseMenu.Pause"] = on([](PauseMenu& p) { p.Pause(); });
+    operations["PauseMenu.Resume"] = on([](PauseMenu& p) { p.Resume(); });
+    operations["PauseMenu.Restart"] = on([](PauseMenu& p) { p.Restart(); });
+    operations["PauseMenu.OpenSettings"] = on([](PauseMenu& p) { p.OpenSettings(); });
+    operations["PauseMenu.AfterSettings"] = on([](PauseMenu& p) { p.AfterSettings(); });
+}
+
 /// A button's call of an operation of the settings panel, while the panel is there.
 std::function<void()> OnSettings(Ref<SettingsPanel> panel, void (SettingsPanel::*op)()) {
     return [panel, op] {
@@ -359,6 +377,7 @@ void BuildScene(Scene& s, const SceneKit& kit) {
             if (CoinManager* m = current ? current->CoinManager() : nullptr) (m->*op)();
         };
     };
+    AddPauseMenu(*ui, screens, operations);
     operations["CoinManager.AddRewardedCurrency"] = onCoins(&CoinManager::AddRewardedCurrency);
     operations["CoinManager.DoubleCollectedCurrency"] = onCoins(&CoinManager::DoubleCollectedCurrency);
     operations["CoinManager.ResetCollectedCurrency"] = onCoins(&CoinManager::ResetCollectedCurrency);

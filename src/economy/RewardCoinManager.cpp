@@ -102,12 +102,14 @@ platform::Sequence RewardCoinManager::CRRewardingTotalCoins(int32_t amount, floa
     if (!coins) co_return;
     // The count shows the total going up by the amount towards what is stored now.
     Count count(Saturate(int64_t{coins->TotalCurrency()} - amount), amount);
+    // The labels of the screens the claim was made on. A reload while counting brings new screens, which
+    // show the stored total from the start: counting there would drop the label and count it up again.
+    const platform::Ref<UIManager> claimedOn = Singleton<UIManager>::Instance();
     while (!count.Over()) {
         const int32_t shown = count.Step(platform::Time::deltaTime());
         // The last step shows the stored total itself: purchases and other transfers may have changed it.
         const std::string text = std::to_string(count.Over() ? coins->TotalCurrency() : shown);
-        // The screen controller of the moment: a reload while counting brings a new one.
-        if (UIManager* ui = Singleton<UIManager>::Instance()) {
+        if (UIManager* ui = claimedOn.Get()) {
             if (ui->coinText) ui->coinText->text = text;
             if (ui->coinText2) ui->coinText2->text = text;
             if (ui->coinText3) ui->coinText3->text = text;

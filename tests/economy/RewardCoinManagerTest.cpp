@@ -1,3 +1,4 @@
+#include "common/CaseName.h"
 #include "economy/EconomyFixture.h"
 
 #include <string>
@@ -33,6 +34,7 @@ struct ClaimCase {
     int32_t collected;
     float frame;  // seconds per frame while counting
 };
+using testcases::PrintTo;
 
 class ClaimTest : public RewardCoinManagerTest, public ::testing::WithParamInterface<ClaimCase> {};
 
@@ -162,7 +164,7 @@ TEST_F(RewardCoinManagerTest, APurchaseWhileTheTotalCountsStaysPaid) {
     EXPECT_EQ(Owned(), 2);
 }
 
-TEST_F(RewardCoinManagerTest, ATransferRunsOnAcrossAReloadAndWritesTheNewScreen) {
+TEST_F(RewardCoinManagerTest, ATransferRunsOnAcrossAReloadAndLeavesTheNewScreenAtTheTotal) {
     coins().SetTotalCurrency(10);
     coins().SetCollectedCurrency(300);
     Claim();
@@ -174,16 +176,19 @@ TEST_F(RewardCoinManagerTest, ATransferRunsOnAcrossAReloadAndWritesTheNewScreen)
     ASSERT_FALSE(old) << "the screen controller of the first scene is gone";
     ASSERT_NE(UIManager::Instance(), nullptr);
     EXPECT_GT(rewards().RunningTransfers(), 0);
+    // The new start screen shows the stored total, which the claim has booked already; the count of the
+    // old screen must not drop it and count it up again.
     WireLabels();
-    Frames(2);
-    const int shown = std::stoi(ui().coinText->text);
-    EXPECT_GT(shown, 10);
-    EXPECT_LT(shown, 310) << "the new screen's labels go on counting";
+    ui().RefreshCoinsStart();
+    ASSERT_EQ(ui().coinText->text, "310");
+    for (int frame = 0; frame < 60 && rewards().RunningTransfers() > 0; ++frame) {
+        Frames(1);
+        ASSERT_EQ(ui().coinText->text, "310") << "frame " << frame << " after the reload";
+    }
     EXPECT_TRUE(FinishTransfers());
     EXPECT_EQ(coins().TotalCurrency(), 310);
     EXPECT_EQ(coins().CollectedCurrency(), 0);
     EXPECT_EQ(ui().coinText->text, "310");
-    EXPECT_EQ(ui().coinText3->text, "310");
 }
 
 TEST_F(RewardCoinManagerTest, OverlappingTransfersEachMoveTheirOwnAmount) {

@@ -15,6 +15,8 @@ namespace platform {
 namespace {
 
 constexpr float kStickDeadZone = 0.15f;  // of a gamepad axis
+// Where a release that never came is made: off every button, so that it cancels the press, taps nothing.
+const Vec2 kNowhere{NAN, NAN};
 
 }  // namespace
 
@@ -83,6 +85,19 @@ int Window::height() const {
     return h;
 }
 
+int Window::RefreshRate() const {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+    return mode.refresh_rate;
+}
+
+bool Window::HasTouchScreen() {
+    for (int i = 0; i < SDL_GetNumTouchDevices(); ++i)
+        if (SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT) return true;
+    return false;
+}
+
 void Window::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
 
 bool Window::Fullscreen() const {
@@ -91,6 +106,49 @@ bool Window::Fullscreen() const {
 
 void Window::SetFullscreen(bool on) {
     if (on != Fullscreen()) SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+namespace {
+
+/// Which held direction a key steers, and whether it is the arrow of it; -1 for other keys.
+int HeldDirection(SDL_Scancode code, bool& arrow) {
+    arrow = code == SDL_SCANCODE_LEFT || code == SDL_SCANCODE_RIGHT || code == SDL_SCANCODE_UP ||
+            code == SDL_SCANCODE_DOWN;
+    switch (code) {
+        case SDL_SCANCODE_A:
+        case SDL_SCANCODE_LEFT:
+            return 0;
+        case SDL_SCANCODE_D:
+        case SDL_SCANCODE_RIGHT:
+            return 1;
+        case SDL_SCANCODE_W:
+        case SDL_SCANCODE_UP:
+            return 2;
+        case SDL_SCANCODE_S:
+        case SDL_SCANCODE_DOWN:
+            return 3;
+        default:
+            return -1;
+    }
+}
+
+/// Whether the touch device still reports the finger as down.
+bool FingerStillDown(int64_t touch, int64_t finger) {
+    const int n = SDL_GetNumTouchFingers(touch);
+    for (int i = 0; i < n; ++i)
+        if (const SDL_Finger* f = SDL_GetTouchFinger(touch, i); f && f->id == finger) return true;
+    return false;
+}
+
+}  // namespace
+
+void Window::LetGoOfEverything(WindowInput& in) {
+    if (m_mouseDown) in.pointer.push_back({PointerEvent::Kind::Release, kNowhere});
+    if (m_finger >= 0) in.pointer.push_back({PointerEvent::Kind::Release, kNowhere, true});
+    m_mouseDown = false;
+    m_finger = -1;
+    for (auto& keys : m_keys) keys[0] = keys[1] = false;
+    in.lostFocus = true;
 }
 
 WindowInput Window::Poll() {
@@ -111,27 +169,64 @@ WindowInput Window::Poll() {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m_focused = false;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m_focused = true;
-                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) m_minimised = true;
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    m_minimised = true;
                 if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
                     m_minimised = false;
+                // Releases made while the window is away go elsewhere: what is held now is let go.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                    e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    LetGoOfEverything(in);
                 break;
             case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                bool arrow = false;
+                const int dir = HeldDirection(e.key.keysym.scancode, arrow);
+                if (dir >= 0) m_keys[dir][arrow ? 1 : 0] = e.type == SDL_KEYDOWN;
+                if (e.type == SDL_KEYUP) break;
+                // Keys while the mouse is held: if the system sees its button up, the release was lost
+                // (it went to another window), and the keys must not yield to a press that is over.
+                if (m_mouseDown && !(SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK)) {
+                    m_mouseDown = false;
+                    in.pointer.push_back({PointerEvent::Kind::Release, kNowhere});
+                }
+                const SDL_Keycode key = e.key.keysym.sym;
+                // Held arrows and Tab repeat the focus move, as in any list.
+                if (key == SDLK_UP) in.focus.push_back(FocusMove::Up);
+                if (key == SDLK_DOWN) in.focus.push_back(FocusMove::Down);
+                if (key == SDLK_LEFT) in.focus.push_back(FocusMove::Left);
+                if (key == SDLK_RIGHT) in.focus.push_back(FocusMove::Right);
+                if (key == SDLK_TAB)
+                    in.focus.push_back(e.key.keysym.mod & KMOD_SHIFT ? FocusMove::Previous : FocusMove::Next);
                 if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_F11) {
+                if (key == SDLK_F11) {
                     ToggleFullscreen();
                     in.fullscreenToggled = true;
                 }
-                if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) in.enter = true;
-                if (e.key.keysym.sym == SDLK_ESCAPE) in.escape = true;
+                if (key == SDLK_RETURN || key == SDLK_KP_ENTER) in.enter = true;
+                if (key == SDLK_ESCAPE) in.escape = true;
                 break;
+            }
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button != SDL_BUTTON_LEFT || m_finger >= 0) break;
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                // A held finger the device no longer knows lost its release: the mouse takes over.
+                if (m_finger >= 0 && !FingerStillDown(m_touch, m_finger)) {
+                    in.pointer.push_back({PointerEvent::Kind::Release, kNowhere, true});
+                    m_finger = -1;
+                }
+                if (m_finger >= 0) break;
                 m_mouseDown = true;
                 in.pointer.push_back({PointerEvent::Kind::Press, fromWindow(e.button.x, e.button.y)});
                 break;
             case SDL_MOUSEMOTION:
-                if (m_mouseDown)
+                if (!m_mouseDown) break;
+                if (e.motion.state & SDL_BUTTON_LMASK) {
                     in.pointer.push_back({PointerEvent::Kind::Move, fromWindow(e.motion.x, e.motion.y)});
+                } else {
+                    // The button is up though its release never came: let go here.
+                    m_mouseDown = false;
+                    in.pointer.push_back({PointerEvent::Kind::Release, kNowhere});
+                }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button != SDL_BUTTON_LEFT || !m_mouseDown) break;
@@ -145,14 +240,21 @@ WindowInput Window::Poll() {
                 Vec2 p(e.tfinger.x * static_cast<float>(width()),
                        (1 - e.tfinger.y) * static_cast<float>(height()));
                 auto id = static_cast<int64_t>(e.tfinger.fingerId);
+                // A held finger the device no longer knows lost its release: the new one takes over.
+                if (e.type == SDL_FINGERDOWN && m_finger >= 0 && id != m_finger &&
+                    !FingerStillDown(m_touch, m_finger)) {
+                    in.pointer.push_back({PointerEvent::Kind::Release, kNowhere, true});
+                    m_finger = -1;
+                }
                 if (e.type == SDL_FINGERDOWN && m_finger < 0 && !m_mouseDown) {
                     m_finger = id;
-                    in.pointer.push_back({PointerEvent::Kind::Press, p});
+                    m_touch = static_cast<int64_t>(e.tfinger.touchId);
+                    in.pointer.push_back({PointerEvent::Kind::Press, p, true});
                 } else if (id == m_finger && e.type == SDL_FINGERMOTION) {
-                    in.pointer.push_back({PointerEvent::Kind::Move, p});
+                    in.pointer.push_back({PointerEvent::Kind::Move, p, true});
                 } else if (id == m_finger && e.type == SDL_FINGERUP) {
                     m_finger = -1;
-                    in.pointer.push_back({PointerEvent::Kind::Release, p});
+                    in.pointer.push_back({PointerEvent::Kind::Release, p, true});
                 }
                 break;
             }
@@ -167,33 +269,62 @@ WindowInput Window::Poll() {
                 }
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) in.enter = true;
-                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) in.escape = true;
+                switch (e.cbutton.button) {
+                    case SDL_CONTROLLER_BUTTON_A:
+                        in.enter = true;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_B:
+                        in.escape = true;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_START:
+                        in.pause = true;
+                        break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                        in.focus.push_back(FocusMove::Up);
+                        break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                        in.focus.push_back(FocusMove::Down);
+                        break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                        in.focus.push_back(FocusMove::Left);
+                        break;
+                    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                        in.focus.push_back(FocusMove::Right);
+                        break;
+                    default:
+                        break;
+                }
                 break;
             default:
                 break;
         }
     }
+    // A held finger the touch device no longer reports has lost its release: let go of it now.
+    if (m_finger >= 0 && !FingerStillDown(m_touch, m_finger)) {
+        in.pointer.push_back({PointerEvent::Kind::Release, kNowhere, true});
+        m_finger = -1;
+    }
     return in;
 }
 
 Vec2 Window::HeldStick() const {
-    const Uint8* k = SDL_GetKeyboardState(nullptr);
+    auto held = [&](int dir) { return m_keys[dir][0] || m_keys[dir][1]; };
     Vec2 s(0);
-    if (k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT]) s.x -= 1;
-    if (k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT]) s.x += 1;
-    if (k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP]) s.y += 1;
-    if (k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN]) s.y -= 1;
+    if (held(kLeft)) s.x -= 1;
+    if (held(kRight)) s.x += 1;
+    if (held(kUp)) s.y += 1;
+    if (held(kDown)) s.y -= 1;
     if (s != Vec2(0)) return glm::normalize(s);
-    if (m_gamepad) {
-        Vec2 g(
-            static_cast<float>(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTX)) / 32767.0f,
-            -static_cast<float>(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTY)) / 32767.0f);
-        float len = glm::length(g);
-        if (len < kStickDeadZone) return Vec2(0);
-        return g * (std::min(len, 1.0f) - kStickDeadZone) / ((1 - kStickDeadZone) * len);
-    }
-    return s;
+    return PadStick();
+}
+
+Vec2 Window::PadStick() const {
+    if (!m_gamepad) return Vec2(0);
+    Vec2 g(static_cast<float>(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTX)) / 32767.0f,
+           -static_cast<float>(SDL_GameControllerGetAxis(m_gamepad, SDL_CONTROLLER_AXIS_LEFTY)) / 32767.0f);
+    float len = glm::length(g);
+    if (len < kStickDeadZone) return Vec2(0);
+    return g * (std::min(len, 1.0f) - kStickDeadZone) / ((1 - kStickDeadZone) * len);
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(m_window); }
