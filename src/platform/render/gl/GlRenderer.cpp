@@ -643,6 +643,13 @@ void GlRenderer::Capture(const Scene& scene) {
     for (WorldText* w : m_worldTexts) keep(w->gameObject());
     for (ParticleSystem* p : m_particles) keep(p->gameObject());
     if (m_camera) keep(m_camera->gameObject());
+    m_capturesAlike = m_previous.size() == m_current.size() &&
+                      std::all_of(m_current.begin(), m_current.end(), [&](const auto& entry) {
+                          const auto prev = m_previous.find(entry.first);
+                          return prev != m_previous.end() && prev->second.position == entry.second.position &&
+                                 prev->second.rotation == entry.second.rotation &&
+                                 prev->second.scale == entry.second.scale;
+                      });
 }
 
 GlRenderer::Pose GlRenderer::PoseOf(const void* object, uint64_t key, float alpha) const {
@@ -771,9 +778,12 @@ float GlRenderer::Faded(uint64_t key) const {
     return t * t * (3 - 2 * t);  // eased in and out
 }
 
-void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick) {
+bool GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick) {
     m_stats = {};
     alpha = std::clamp(alpha, 0.0f, 1.0f);
+    // Nothing moved between the captures: any alpha shows the same, and 1 gives the captured values exactly
+    // (a blend of equal values can stray by a rounding), so that a still frame is found still.
+    if (m_skipStill && m_capturesAlike) alpha = 1;
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
@@ -923,49 +933,8 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         m_stats.triangles += 4;
         glDepthMask(GL_TRUE);
     };
-    // The backdrop covers every pixel the course leaves, so only depth needs clearing then.
-    glClearColor(clear.r, clear.g, clear.b, 1);
-    glClear(backdrop ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (backdrop) {
-        m_sky = Rgb(backdrop->GetColor("_ColorTop"));
-        m_ground = Rgb(backdrop->GetColor("_ColorBot"));
-    }
+    std::vector<float> verts;  // the world text's quads
     if (camera) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glUseProgram(m_meshProgram);
-        glUniformMatrix4fv(m_mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        Vec3 sun = glm::normalize(Vec3(-0.45f, 0.85f, -0.35f));
-        glUniform3fv(m_mesh.sunDir, 1, glm::value_ptr(sun));
-        glUniform3f(m_mesh.sunColor, 1.0f, 0.95f, 0.85f);
-        Vec3 sky = glm::mix(m_sky, Vec3(1), 0.5f), ground = glm::mix(m_ground, Vec3(0.6f), 0.4f);
-        glUniform3fv(m_mesh.sky, 1, glm::value_ptr(sky));
-        glUniform3fv(m_mesh.ground, 1, glm::value_ptr(ground));
-        UploadInstances(batches);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        DrawBatches(batches, false);
-        drawBackdrop();
-
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1, -1);
-        glUseProgram(m_shadowProgram);
-        glUniformMatrix4fv(m_shadowViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        for (const auto& [key, list] : batches) {
-            if (key.mode != 3 || list.empty()) continue;
-            const Mesh& mesh = m_meshes.at(key.mesh);
-            DrawInstances(mesh, m_batchStart.at(key), 0, mesh.bodyCount, list.size());
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glEnable(GL_CULL_FACE);
-        glUseProgram(m_meshProgram);
-        DrawBatches(batches, true);
-        glDisable(GL_CULL_FACE);
-
         // World text: every name tag and pop-up from the one atlas, in one call. Each keeps a readable size
         // on screen, no taller than a tap target; a name tag gives way where it would cover the followed
         // racer or a nearer tag; a dark outline keeps the ink readable over any backdrop.
@@ -1029,7 +998,6 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             const std::vector<float> keep = clutter::GiveWay(tags, focusBox);
             for (size_t k = 0; k < tagOf.size(); ++k) placed[tagOf[k]].ink *= keep[k];
         }
-        std::vector<float> verts;
         for (const Placed& t : placed) {
             const TextAtlas::Entry& entry = t.entry;
             const float lineH = t.lineH;
@@ -1061,6 +1029,87 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
                 quad(origin + across * d.x + upward * d.y, Color{0, 0, 0, 0.6f * ink.a});
             quad(origin, ink);
         }
+    }
+    BuildUi(width, height, stick);
+    // A frame the same as the one on screen need not be drawn again.
+    if (m_skipStill && m_modelViews.empty()) {
+        std::vector<unsigned char> frame;
+        auto add = [&frame](const void* data, size_t size) {
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            frame.insert(frame.end(), bytes, bytes + size);
+        };
+        const int size[3] = {width, height, camera ? 1 : 0};
+        add(size, sizeof size);
+        add(&clear, sizeof clear);
+        if (backdrop) {
+            for (const char* name : {"_ColorTop", "_ColorMid", "_ColorBot"}) {
+                const Color c = backdrop->GetColor(name);
+                add(&c, sizeof c);
+            }
+        }
+        add(glm::value_ptr(viewProj), sizeof(float) * 16);
+        for (const auto& [key, list] : batches) {
+            const size_t count = list.size();
+            add(&key, sizeof key);
+            add(&count, sizeof count);
+            add(list.data(), count * sizeof(Instance));
+        }
+        add(verts.data(), verts.size() * sizeof(float));
+        add(m_uiVerts.data(), m_uiVerts.size() * sizeof(UiVertex));
+        for (const auto& [first, icons] : m_uiRuns) {
+            add(&first, sizeof first);
+            add(&icons, sizeof icons);
+        }
+        // The atlas may have started over and put other text where the same coordinates point.
+        const uint64_t generation = m_text->generation();
+        add(&generation, sizeof generation);
+        if (m_drawnOnce && frame == m_lastFrame) return false;
+        m_lastFrame = std::move(frame);
+    }
+    m_drawnOnce = true;
+    // The backdrop covers every pixel the course leaves, so only depth needs clearing then.
+    glClearColor(clear.r, clear.g, clear.b, 1);
+    glClear(backdrop ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (backdrop) {
+        m_sky = Rgb(backdrop->GetColor("_ColorTop"));
+        m_ground = Rgb(backdrop->GetColor("_ColorBot"));
+    }
+    if (camera) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glUseProgram(m_meshProgram);
+        glUniformMatrix4fv(m_mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        Vec3 sun = glm::normalize(Vec3(-0.45f, 0.85f, -0.35f));
+        glUniform3fv(m_mesh.sunDir, 1, glm::value_ptr(sun));
+        glUniform3f(m_mesh.sunColor, 1.0f, 0.95f, 0.85f);
+        Vec3 sky = glm::mix(m_sky, Vec3(1), 0.5f), ground = glm::mix(m_ground, Vec3(0.6f), 0.4f);
+        glUniform3fv(m_mesh.sky, 1, glm::value_ptr(sky));
+        glUniform3fv(m_mesh.ground, 1, glm::value_ptr(ground));
+        UploadInstances(batches);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        DrawBatches(batches, false);
+        drawBackdrop();
+
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -1);
+        glUseProgram(m_shadowProgram);
+        glUniformMatrix4fv(m_shadowViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        for (const auto& [key, list] : batches) {
+            if (key.mode != 3 || list.empty()) continue;
+            const Mesh& mesh = m_meshes.at(key.mesh);
+            DrawInstances(mesh, m_batchStart.at(key), 0, mesh.bodyCount, list.size());
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        glUseProgram(m_meshProgram);
+        DrawBatches(batches, true);
+        glDisable(GL_CULL_FACE);
+
         if (!verts.empty()) {
             glDisable(GL_DEPTH_TEST);
             glUseProgram(m_textProgram);
@@ -1081,13 +1130,15 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     } else {
         drawBackdrop();
     }
-    DrawUi(width, height, stick);
+    DrawUi(width, height);
     DrawModelViews(width, height, alpha);
     glBindVertexArray(0);
+    return true;
 }
 
-void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
-    std::vector<UiVertex> verts;
+void GlRenderer::BuildUi(int width, int height, const StickOverlay& stick) {
+    std::vector<UiVertex>& verts = m_uiVerts;
+    verts.clear();
     UiBuilder ui{verts, {}};
     const float w = static_cast<float>(width), h = static_cast<float>(height);
 
@@ -1211,7 +1262,14 @@ void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
         float k = rr * 0.45f;
         ui.Quad({stick.knob.x - k, stick.knob.y - k, 2 * k, 2 * k}, Color{1, 1, 1, 0.85f}, 2, 0);
     }
+    m_uiRuns.clear();
+    for (const UiBuilder::Run& run : ui.runs) m_uiRuns.emplace_back(run.first, run.icons);
+}
+
+void GlRenderer::DrawUi(int width, int height) {
+    const std::vector<UiVertex>& verts = m_uiVerts;
     if (verts.empty()) return;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -1226,11 +1284,11 @@ void GlRenderer::DrawUi(int width, int height, const StickOverlay& stick) {
     glBindBuffer(GL_ARRAY_BUFFER, m_uiVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)), verts.data(),
                  GL_STREAM_DRAW);
-    for (size_t i = 0; i < ui.runs.size(); ++i) {
-        const size_t end = i + 1 < ui.runs.size() ? ui.runs[i + 1].first : verts.size();
-        glUseProgram(ui.runs[i].icons ? m_uiIconProgram : m_uiProgram);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(ui.runs[i].first),
-                     static_cast<GLsizei>(end - ui.runs[i].first));
+    for (size_t i = 0; i < m_uiRuns.size(); ++i) {
+        const size_t end = i + 1 < m_uiRuns.size() ? m_uiRuns[i + 1].first : verts.size();
+        glUseProgram(m_uiRuns[i].second ? m_uiIconProgram : m_uiProgram);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(m_uiRuns[i].first),
+                     static_cast<GLsizei>(end - m_uiRuns[i].first));
         ++m_stats.drawCalls;
     }
     m_stats.triangles += static_cast<int64_t>(verts.size() / 3);

@@ -51,14 +51,20 @@ public:
     /// motion made in fixed steps looks smooth at any display rate; nothing simulated is touched.
     void Capture(const Scene& scene);
     /// Draws the scene into the current framebuffer of that size in pixels. `alpha` in 0..1 places the
-    /// frame between the last two captures.
-    void Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick = {});
+    /// frame between the last two captures. False when it drew nothing: still frames are skipped (below) and
+    /// this one would have been the same as the last one drawn.
+    bool Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick = {});
     /// The object the view is about (the followed racer). Big solids standing between the camera and it (an
     /// upper floor, a stair flight, a rail) fade to see-through over a few frames, and back once it is clear.
     void SetFocus(Ref<GameObject> focus) { m_focus = focus; }
     /// How much drawn time the next frame stands for, in seconds (1/60 until told otherwise): the fades run
     /// on it, so they take as long at 120 Hz as at 60 Hz.
     void SetFrameTime(float seconds) { m_frameSeconds = seconds; }
+    /// Whether a frame the same in every drawn value as the last one drawn is left out (off until told):
+    /// the picture on screen is already that frame, so a still screen costs no drawing.
+    void SetSkipStill(bool skip) { m_skipStill = skip; }
+    /// The next frame is drawn even if still (the window's contents were lost or resized).
+    void RedrawNext() { m_drawnOnce = false; }
     /// A fade (0 solid .. 1 faded all the way) after `seconds` more of drawn time, going out while the box
     /// hides the focus and back in once it does not.
     static float FadeAfter(float fade, bool hiding, float seconds);
@@ -113,7 +119,14 @@ private:
     void DrawInstances(const Mesh& mesh, size_t firstInstance, uint32_t firstIndex, uint32_t count,
                        size_t instances);
     std::map<BatchKey, size_t> m_batchStart;
-    void DrawUi(int width, int height, const StickOverlay& stick);
+    /// Lays out the screen canvases and the stick as UI quads (m_uiVerts, m_uiRuns); DrawUi draws them.
+    void BuildUi(int width, int height, const StickOverlay& stick);
+    void DrawUi(int width, int height);
+    std::vector<UiVertex> m_uiVerts;
+    std::vector<std::pair<size_t, bool>> m_uiRuns;  // first vertex and whether the icon shader draws it
+    bool m_skipStill = false, m_drawnOnce = false;
+    bool m_capturesAlike = false;            // the last two captures hold the same poses
+    std::vector<unsigned char> m_lastFrame;  // the drawn values of the last frame drawn, byte for byte
     /// Takes the renderers under a shown model view's model out of the course's draw (GlModelViews.cpp).
     void GatherModelViews();
     /// Draws each shown model view's model in its box, over the screens (GlModelViews.cpp).
