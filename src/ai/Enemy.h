@@ -6,6 +6,7 @@
 #include "platform/core/Component.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterBody.h"
+#include "platform/render/Carrier.h"
 #include "platform/render/Material.h"
 
 #include <cstdint>
@@ -22,8 +23,9 @@ class TreeHolder;
 class TreeSC;
 
 /// An AI racer: walks to standing trees on its floor, chops them, carries their logs, flees from racers that
-/// carry at least as many, and builds its stair up to the next floor and finally onto the podium.
-class Enemy : public platform::Component {
+/// carry at least as many, and builds its stair up to the next floor and finally onto the podium. What it
+/// carries lies in its shadow (a Carrier).
+class Enemy : public platform::Component, public platform::Carrier {
 public:
     static constexpr const char* idleState = "idle";
     static constexpr const char* runState = "run";

@@ -275,6 +275,13 @@ int RunInWindow(const Options& o, const std::shared_ptr<const content::Content>&
 
 int Run(const Options& o, std::ostream& out, std::ostream& err) {
     Store& store = Store::UseDataDir(o.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(o.dataDir));
+    if (store.InUseByAnotherGame()) {
+        // Two games on one save would each book coins and levels over the other's.
+        err << "game: the save in '" << store.DataDir().string()
+            << "' is in use by another game; close that game "
+            << "first, or give this one its own folder with --data-dir\n";
+        return kExitSaveInUse;
+    }
     if (o.level) store.SetInt(GameManager::SAVED_LEVEL, *o.level);
     std::string contentDir = o.contentDir;
     if (contentDir.empty()) {

@@ -51,6 +51,7 @@ enum ExitCode {
     kExitBadCommandLine = 2,
     kExitBrokenContent = 3,
     kExitProgressUnsaved = 4,  // the run ended, but changes to the save could not be written
+    kExitSaveInUse = 5,        // another running game uses the data folder: nothing was played
 };
 
 }  // namespace app

@@ -20,9 +20,9 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/UIRect.h"
+#include "platform/window/FrameClock.h"
 #include "platform/window/Window.h"
 
-#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -140,7 +140,7 @@ std::unique_ptr<WindowFront> WindowFront::Open(const Options& options, std::stri
     Window* window = f->m_window.get();
     f->m_rumble = std::make_unique<GamepadRumble>([window] { return window->gamepad(); });
     Haptics::SetBackend(f->m_rumble.get());
-    f->m_lastTicks = SDL_GetPerformanceCounter();
+    f->m_lastTicks = frameclock::Ticks();
     return f;
 }
 
@@ -151,11 +151,11 @@ WindowFront::~WindowFront() {
     m_audio.reset();
     m_renderer.reset();
     m_window.reset();
-    SDL_Quit();
+    ShutDownMedia();
 }
 
 void WindowFront::DrawFrame(Scene& scene, float alpha) {
-    const uint64_t start = SDL_GetPerformanceCounter();
+    const uint64_t start = frameclock::Ticks();
     const int w = m_window->width(), h = m_window->height();
     StickOverlay stick;
     if (m_stickHeld) {
@@ -172,9 +172,8 @@ void WindowFront::DrawFrame(Scene& scene, float alpha) {
     if (!m_renderer->Draw(scene, w, h, alpha, stick)) return;  // the same picture is on screen already
     if (!m_options.screenshotPath.empty()) m_lastPixels = m_window->ReadPixels();
     m_window->Swap();
-    const uint64_t end = SDL_GetPerformanceCounter();
-    m_frameMs.push_back(static_cast<double>(end - start) * 1000.0 /
-                        static_cast<double>(SDL_GetPerformanceFrequency()));
+    const uint64_t end = frameclock::Ticks();
+    m_frameMs.push_back(static_cast<double>(end - start) * 1000.0 / frameclock::TicksPerSecond());
     m_drawCalls.push_back(m_renderer->stats().drawCalls);
     m_triangles.push_back(m_renderer->stats().triangles);
 }
@@ -212,16 +211,15 @@ bool WindowFront::AfterFrame(Scene& scene) {
             HandInput(scene, in);
         else
             WatchInput(scene, in);
-        const uint64_t now = SDL_GetPerformanceCounter();
-        const double elapsed =
-            static_cast<double>(now - m_lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency());
+        const uint64_t now = frameclock::Ticks();
+        const double elapsed = static_cast<double>(now - m_lastTicks) / frameclock::TicksPerSecond();
         m_lastTicks = now;
         if (!m_window->Active() && !counted) {
             // Lost focus or minimised: the game stands still until it comes back.
             if (!m_paused) scene.SendApplicationPause(true);
             if (m_audio) m_audio->SetPaused(true);
             m_paused = true;
-            SDL_Delay(30);
+            frameclock::Sleep(30);
             continue;
         }
         if (m_paused) {
@@ -247,12 +245,12 @@ bool WindowFront::AfterFrame(Scene& scene) {
 }
 
 void WindowFront::CapFrameRate() {
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double frequency = frameclock::TicksPerSecond();
     const auto period = static_cast<uint64_t>(frequency / std::max(m_window->RefreshRate(), 1));
-    const uint64_t now = SDL_GetPerformanceCounter();
+    const uint64_t now = frameclock::Ticks();
     // A swap that waited for the display already took its frame; one that came back at once sleeps here.
     if (m_frameDue > now) {
-        SDL_Delay(static_cast<uint32_t>(static_cast<double>(m_frameDue - now) * 1000.0 / frequency));
+        frameclock::Sleep(static_cast<int>(static_cast<double>(m_frameDue - now) * 1000.0 / frequency));
         m_frameDue += period;
     } else {
         m_frameDue = now + period;
@@ -300,13 +298,13 @@ void WindowFront::LingerOnUnsaved(Scene& scene) {
     if (counted || !Store::Current().HasUnsavedChanges()) return;
     ShowUnsaved(scene, true);
     if (!m_unsavedNotice) return;
-    const uint64_t start = SDL_GetPerformanceCounter();
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency < kUnsavedLinger) {
+    const uint64_t start = frameclock::Ticks();
+    const double frequency = frameclock::TicksPerSecond();
+    while (static_cast<double>(frameclock::Ticks() - start) / frequency < kUnsavedLinger) {
         if (m_window->Poll().quit) break;
         m_renderer->Capture(scene);
         DrawFrame(scene, 1);
-        SDL_Delay(16);
+        frameclock::Sleep(16);
     }
 }
 
@@ -399,8 +397,8 @@ void WindowFront::PadStickMoves(WindowInput& in, bool racing) {
     int direction = -1;
     if (glm::length(stick) >= kPadStickPush)
         direction = std::fabs(stick.x) > std::fabs(stick.y) ? (stick.x > 0 ? 3 : 2) : (stick.y > 0 ? 0 : 1);
-    const uint64_t now = SDL_GetPerformanceCounter();
-    const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const uint64_t now = frameclock::Ticks();
+    const auto frequency = frameclock::TicksPerSecond();
     const FocusMove moves[] = {FocusMove::Up, FocusMove::Down, FocusMove::Left, FocusMove::Right};
     if (direction >= 0 && direction != m_padDirection) {
         in.focus.push_back(moves[direction]);

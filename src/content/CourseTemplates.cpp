@@ -41,7 +41,7 @@ void BuildCoin(Scene& s, Transform& parent, size_t index, const Vec3& at) {
     GameObject& model = Node(s, "CoinModel", &root.transform());
     auto& coin = model.AddComponent<Coin>();
     static const auto gold = Look("Coin", Color{1.0f, 0.8f, 0.15f, 1});
-    Mesh(model, platform::MeshKind::Cylinder, Vec3(0.35f, 0.06f, 0.35f), {gold});
+    Mesh(model, platform::MeshKind::Cylinder, Vec3(0.35f, 0.06f, 0.35f), {gold}).castsShadow = true;
     model.transform().SetLocalEulerAngles({90, 0, 0});
     Volume(model, Box{Vec3(0), Vec3(0.4f, 0.4f, 0.4f)}, true);
     GameObject& burst = Node(s, "CoinBurst", &root.transform());
@@ -70,6 +70,7 @@ GameObject& BuildTree(Scene& s, const TreeKindDef& kind, const SharedAssets::Tre
     GameObject& trunkMesh = Node(s, "TrunkMesh", &trunk.transform(), kind.trunk.box.center - partOrigin);
     auto& mesh1 =
         Mesh(trunkMesh, platform::MeshKind::Cylinder, kind.trunk.box.size, {looks.trunk, looks.trunk});
+    mesh1.castsShadow = true;
 
     // The top part is the tree's body: it carries the tree's volume, rigid body and animations, falls when
     // the tree is felled and is put back in place by the respawn, so the volume is where the tree stands.

@@ -47,12 +47,6 @@ using platform::GameObject;
 using platform::Ref;
 using platform::Scene;
 
-#ifdef STACKWOOD_CONTENT_DIR
-std::string DefaultContentDir() { return STACKWOOD_CONTENT_DIR; }
-#else
-std::string DefaultContentDir() { return "content"; }
-#endif
-
 namespace {
 
 /// Everything one load of the game scene needs, made once per content.

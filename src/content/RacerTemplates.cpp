@@ -39,7 +39,8 @@ void RacerLogs(Scene& s, GameObject& root, const RacerDef& r, const SharedAssets
     for (int i = 0; i < r.stackSlots; ++i) {
         GameObject& slot = Node(s, "Slot" + std::to_string(i), &stack.transform(),
                                 r.stackBase + Vec3(0, r.stackStep * static_cast<float>(i), 0));
-        Mesh(slot, platform::MeshKind::Cylinder, Vec3(0.32f, 0.08f, 0.08f), {assets.log, assets.log});
+        Mesh(slot, platform::MeshKind::Cylinder, Vec3(0.32f, 0.08f, 0.08f), {assets.log, assets.log})
+            .castsShadow = true;
         slot.SetActive(false);
         slots.emplace_back(slot);
     }
@@ -60,7 +61,8 @@ void RacerLogs(Scene& s, GameObject& root, const RacerDef& r, const SharedAssets
 /// only: what holds and touches a racer is its character body and its volumes.
 void BodyMesh(Scene& s, GameObject& root, const BodyDef& b, const std::shared_ptr<platform::Material>& look) {
     GameObject& body = Node(s, "Body", &root.transform(), Vec3(0, b.height * 0.5f, 0));
-    Mesh(body, platform::MeshKind::Capsule, Vec3(b.radius * 2, b.height, b.radius * 2), {look});
+    Mesh(body, platform::MeshKind::Capsule, Vec3(b.radius * 2, b.height, b.radius * 2), {look}).castsShadow =
+        true;
     const float headRadius = b.radius * 0.72f;
     GameObject& head =
         Node(s, "Head", &root.transform(), Vec3(0, b.height + headRadius * 0.55f, b.radius * 0.25f));
@@ -182,7 +184,8 @@ GameObject& BuildAxeModel(Scene& s, const ShopSlotDef& slot, Transform* parent, 
     model.transform().SetLocalScale(Vec3(scale));
     GameObject& handle = Node(s, "Handle", &model.transform());
     Mesh(handle, platform::MeshKind::Cylinder, Vec3(0.05f, 0.55f, 0.05f),
-         {Look("AxeHandle", {0.45f, 0.3f, 0.15f, 1})});
+         {Look("AxeHandle", {0.45f, 0.3f, 0.15f, 1})})
+        .castsShadow = true;
     // The head sits at the top of the handle, its blade forward (+z).
     const platform::MeshKind head = AxeHeadMesh(slot.head).value_or(platform::MeshKind::Box);
     Vec3 size(0.07f, 0.16f, 0.24f);
@@ -191,7 +194,9 @@ GameObject& BuildAxeModel(Scene& s, const ShopSlotDef& slot, Transform* parent, 
     if (head == platform::MeshKind::Sphere || head == platform::MeshKind::Capsule)
         size = Vec3(0.16f, 0.2f, 0.16f);
     GameObject& blade = Node(s, "Head", &model.transform(), Vec3(0, 0.2f, 0.07f));
-    Mesh(blade, head, size, {Look(slot.Skin_Name, slot.color)});
+    // A round head casts a shadow as the handle does; a flat blade does not.
+    Mesh(blade, head, size, {Look(slot.Skin_Name, slot.color)}).castsShadow =
+        head == platform::MeshKind::Cylinder || head == platform::MeshKind::Capsule;
     model.SetActive(false);
     return model;
 }

@@ -48,7 +48,7 @@ LogScript& LogPiece(Scene& s, Transform* parent, int index, const Vec3& local, c
                     const std::shared_ptr<platform::Material>& look, bool loose) {
     GameObject& o = Node(s, "Log" + std::to_string(index), parent, local);
     o.tag = loose ? "Logs" : "Untagged";
-    Mesh(o, platform::MeshKind::Cylinder, size, {look, look});
+    Mesh(o, platform::MeshKind::Cylinder, size, {look, look}).castsShadow = true;
     Volume(o, Box{Vec3(0), size}, true);
     platform::RigidBodyDef body;
     body.isKinematic = true;

@@ -32,14 +32,25 @@ void CoinManager::RemoveTotalCurrency(int32_t amount) {
     SetTotalCurrency(Saturate(int64_t{TotalCurrency()} - amount));
 }
 
+int32_t CoinManager::CollectedCurrency() const { return platform::Store::Current().GetInt(PPK_UNCLAIMED, 0); }
+
+void CoinManager::SetCollectedCurrency(int32_t amount) {
+    platform::Store& store = platform::Store::Current();
+    // No claim waiting is no key, as on a save that never had one.
+    if (amount == 0)
+        store.DeleteKey(PPK_UNCLAIMED);
+    else
+        store.SetInt(PPK_UNCLAIMED, amount);
+}
+
 void CoinManager::AddCollectedCurrency(int32_t amount) {
-    m_CollectedCurrency = Saturate(int64_t{m_CollectedCurrency} + amount);
+    SetCollectedCurrency(Saturate(int64_t{CollectedCurrency()} + amount));
 }
 
 void CoinManager::DoubleCollectedCurrency() {
-    m_CollectedCurrency = Saturate(int64_t{m_CollectedCurrency} * 3);
+    SetCollectedCurrency(Saturate(int64_t{CollectedCurrency()} * 3));
 }
 
 void CoinManager::RemoveCollectedCurrency(int32_t amount) {
-    m_CollectedCurrency = Saturate(int64_t{m_CollectedCurrency} - amount);
+    SetCollectedCurrency(Saturate(int64_t{CollectedCurrency()} - amount));
 }

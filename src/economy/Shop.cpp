@@ -88,9 +88,13 @@ void Shop::BuySkin() {
     // A spin can only run on a shown object: never pay for one that could not start.
     if (coins && anyLocked && !SpinActive && coins->TotalCurrency() >= Price &&
         gameObject().activeInHierarchy()) {
-        // Marked before paying: a spin cut short by closing the app is owed, never lost.
-        platform::Store::Current().SetInt(PaidSpinKey, 1);
-        coins->RemoveTotalCurrency(Price);
+        // Marked as the price is paid, in one save: a spin cut short by closing the app is owed, never lost,
+        // and never owed unpaid.
+        {
+            platform::Store::Transaction payment;
+            platform::Store::Current().SetInt(PaidSpinKey, 1);
+            coins->RemoveTotalCurrency(Price);
+        }
         if (UIManager* ui = Singleton<UIManager>::Instance()) ui->RefreshCoins();
         StartSpin();
         EnoughToBuyD();
@@ -159,9 +163,13 @@ platform::Sequence Shop::SkinStop() {
     const int32_t count = static_cast<int32_t>(skinHLocked.size());
     // The pass also ends on the last locked slot, so a stop value the lists no longer reach cannot spin on.
     if (stopvalue == LockC || LockC >= count - 1) {
-        if (LockC >= 0 && LockC < count)
-            if (SkinHolder* won = skinHLocked[static_cast<size_t>(LockC)].Get()) won->Unclocked();
-        platform::Store::Current().DeleteKey(PaidSpinKey);
+        {
+            // The skin is owned as the spin stops owing it, in one save.
+            platform::Store::Transaction unlock;
+            if (LockC >= 0 && LockC < count)
+                if (SkinHolder* won = skinHLocked[static_cast<size_t>(LockC)].Get()) won->Unclocked();
+            platform::Store::Current().DeleteKey(PaidSpinKey);
+        }
         SpinActive = false;
         // The price has grown and the total has dropped since the marker was last set.
         EnoughToBuyD();

@@ -15,6 +15,7 @@ platform::GameObject* Entry(const std::vector<platform::Ref<platform::GameObject
 /// Slot 1 is owned from the first start on: it is stored as owned and equipped the first time it is read.
 bool OwnFirstSkin(SkinHolder& slot, platform::Store& store) {
     if (slot.SkinStatus != 0 || slot.ListNr != 1) return false;
+    platform::Store::Transaction together(store);
     store.SetInt(slot.Skin_Name, 1);
     store.SetInt(GameManager::SAVED_SKIN_LAST_SET, 1);
     slot.SkinStatus = 1;

@@ -89,6 +89,8 @@ int32_t GameManager::NextLevel() const {
 void GameManager::GameOver(bool playerWon) {
     if (isGameOver) return;
     isGameOver = true;
+    // The run's coins (booked by the subscribers) and the level it won are saved together.
+    platform::Store::Transaction booking;
     if (OnGameOver.HasSubscribers()) OnGameOver.Invoke(playerWon);
     Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance();
     Halvarin::SoundManager* sound = services ? services->SoundManager() : nullptr;

@@ -7,6 +7,7 @@
 #include "platform/input/Joystick.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterBody.h"
+#include "platform/render/Carrier.h"
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 
@@ -22,8 +23,8 @@ class LogScript;
 class TreeSC;
 
 /// The player's racer: joystick steering, the log stack on its back, knock-downs, and the finish with the
-/// ranking of every racer and the win or loss sequence.
-class Player : public platform::Component {
+/// ranking of every racer and the win or loss sequence. What it carries lies in its shadow (a Carrier).
+class Player : public platform::Component, public platform::Carrier {
 public:
     static constexpr const char* idleState = "idle";
     static constexpr const char* runState = "run";

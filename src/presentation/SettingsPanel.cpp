@@ -101,19 +101,24 @@ void SettingsPanel::ResetProgress() {
     // Counts still running would write the old total on the labels of the fresh start screen.
     if (RewardCoinManager* transfers = services ? services->RewardCoinManager() : nullptr)
         transfers->StopAllCoroutines();
-    if (CoinManager* coins = services ? services->CoinManager() : nullptr) coins->ResetCollectedCurrency();
-    // Skins first and the level last: a reset cut short leaves a save the game reads as it is.
-    Remove(store, Shop::PaidSpinKey);
-    if (Shop* shop = Shop::Instance())
-        for (const auto& ref : shop->skinH)
-            if (const SkinHolder* slot = ref.Get()) {
-                if (slot->ListNr == 1)
-                    Put(store, slot->Skin_Name, 1);
-                else
-                    Remove(store, slot->Skin_Name);
-            }
-    Put(store, GameManager::SAVED_SKIN_LAST_SET, 1);
-    Put(store, CoinManager::PPK_TOTALCURRENCY, 0);
-    Put(store, GameManager::SAVED_LEVEL, 1);
+    {
+        // The whole reset is one save: a kill leaves the old progress or the fresh one, never a mix.
+        platform::Store::Transaction reset(store);
+        if (CoinManager* coins = services ? services->CoinManager() : nullptr)
+            coins->ResetCollectedCurrency();
+        // Skins first and the level last: a reset cut short leaves a save the game reads as it is.
+        Remove(store, Shop::PaidSpinKey);
+        if (Shop* shop = Shop::Instance())
+            for (const auto& ref : shop->skinH)
+                if (const SkinHolder* slot = ref.Get()) {
+                    if (slot->ListNr == 1)
+                        Put(store, slot->Skin_Name, 1);
+                    else
+                        Remove(store, slot->Skin_Name);
+                }
+        Put(store, GameManager::SAVED_SKIN_LAST_SET, 1);
+        Put(store, CoinManager::PPK_TOTALCURRENCY, 0);
+        Put(store, GameManager::SAVED_LEVEL, 1);
+    }
     if (GameManager* gm = GameManager::Instance()) gm->Reload();
 }

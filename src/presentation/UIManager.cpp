@@ -288,6 +288,8 @@ void UIManager::ClaimCoinsBtn() {
     RewardCoinManager* transfers = services ? services->RewardCoinManager() : nullptr;
     if (!coins || !transfers) return;
     const int32_t c = coins->CollectedCurrency();
+    // The coins leave the waiting claim and reach the total in one save.
+    platform::Store::Transaction booking;
     if (c == 0) {
         rewy = 0;
         transfers->StartCoroutine(transfers->CRRewardingTotalCoins(0, 0.3f));

@@ -1,4 +1,5 @@
 #include "AiFixture.h"
+#include "common/CaseName.h"
 
 namespace ai_test {
 namespace {
@@ -31,6 +32,7 @@ struct FleeCase {
     bool otherIsPlayer;
     bool flees;
 };
+using testcases::PrintTo;
 
 class FleeTest : public DetectorTest, public testing::WithParamInterface<FleeCase> {};
 

@@ -1,4 +1,5 @@
 #include "AiFixture.h"
+#include "common/CaseName.h"
 
 namespace ai_test {
 namespace {
@@ -22,6 +23,7 @@ struct RacersCase {
     bool bMadeFirst;  // decides whose rule runs first
     int expectDown;   // 0: nobody, 1: a, 2: b, 3: both
 };
+using testcases::PrintTo;
 
 class RacersMeetTest : public EnemyContactTest, public testing::WithParamInterface<RacersCase> {};
 
@@ -77,6 +79,7 @@ struct PlayerCase {
     int racer, player;
     bool playerFalls;
 };
+using testcases::PrintTo;
 
 class MeetsPlayerTest : public EnemyContactTest, public testing::WithParamInterface<PlayerCase> {};
 

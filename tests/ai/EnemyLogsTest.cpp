@@ -1,4 +1,5 @@
 #include "AiFixture.h"
+#include "common/CaseName.h"
 
 #include <algorithm>
 
@@ -49,6 +50,7 @@ struct BuildCase {
     int carried;
     bool builds;
 };
+using testcases::PrintTo;
 
 class ChopDecisionTest : public EnemyLogsTest, public testing::WithParamInterface<BuildCase> {};
 

@@ -1,4 +1,5 @@
 #include "AiFixture.h"
+#include "common/CaseName.h"
 
 #include <algorithm>
 
@@ -29,6 +30,7 @@ struct StuckCase {
     const char* name;
     std::function<std::vector<Enemy*>(StuckTest&)> setUp;  // the racers it makes
 };
+using testcases::PrintTo;
 
 // A racer that walks without getting anywhere is helped on well before a player would call it stuck.
 TEST_P(StuckTest, ARacerThatGetsNowhereIsHelpedOn) {

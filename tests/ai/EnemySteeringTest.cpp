@@ -1,4 +1,5 @@
 #include "AiFixture.h"
+#include "common/CaseName.h"
 
 #include <algorithm>
 #include <set>
@@ -37,6 +38,7 @@ struct ClampCase {
     Vec3 target;
     float expectZ;
 };
+using testcases::PrintTo;
 
 class ZRangeTest : public EnemySteeringTest, public testing::WithParamInterface<ClampCase> {};
 
@@ -111,6 +113,7 @@ struct ChoiceCase {
     int trees;
     std::set<int> chosen;  // the trees it picks over many choices
 };
+using testcases::PrintTo;
 
 class TreeChoiceTest : public EnemySteeringTest, public testing::WithParamInterface<ChoiceCase> {};
 

@@ -1,3 +1,4 @@
+#include "common/CaseName.h"
 #include "content/ContentTestSupport.h"
 #include "content/DumpCourse.h"
 
@@ -53,6 +54,7 @@ struct BrokenCase {
     const char* limit;
     const char* reported = nullptr;  // the file the message names, when another file's row relies on it
 };
+using testcases::PrintTo;
 
 class BrokenContentTest : public StoreTest, public ::testing::WithParamInterface<BrokenCase> {};
 
@@ -216,6 +218,7 @@ struct FileCase {
     const char* text;  // null: the file is removed
     const char* expected;
 };
+using testcases::PrintTo;
 
 class BrokenFileTest : public StoreTest, public ::testing::WithParamInterface<FileCase> {};
 

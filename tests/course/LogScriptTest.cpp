@@ -31,6 +31,9 @@ struct SlotCase {
     int collectedAm;
     int slot;
 };
+void PrintTo(const SlotCase& c, std::ostream* os) {
+    *os << "collected " << c.collectedAm << ", slot " << c.slot;
+}
 
 class CutByPlayerSlotTest : public LogTest, public testing::WithParamInterface<SlotCase> {};
 
@@ -127,6 +130,7 @@ struct FlightCase {
     float distance;
     int arrivalStep;
 };
+void PrintTo(const FlightCase& c, std::ostream* os) { *os << c.distance << " units to fly"; }
 
 class FlightTest : public LogTest, public testing::WithParamInterface<FlightCase> {};
 
@@ -227,6 +231,7 @@ struct CoinCase {
     const char* tag;
     bool taken;
 };
+void PrintTo(const CoinCase& c, std::ostream* os) { *os << "tag " << c.tag; }
 
 class CoinTagTest : public LogTest, public testing::WithParamInterface<CoinCase> {};
 

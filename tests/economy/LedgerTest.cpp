@@ -69,8 +69,7 @@ TEST_F(LedgerTest, TheTotalIsTheStartPlusClaimsMinusPricesAfterEveryStep) {
             }
             case 4:  // the results screen's main button, or the app closed and opened again
                 if (roll(3) == 0) {
-                    Load();
-                    ledger.booked = ledger.claimed;  // unclaimed coins live in memory and end with the app
+                    Load();  // unclaimed coins are kept in the save and wait for the next claim
                 } else {
                     Reload();
                 }

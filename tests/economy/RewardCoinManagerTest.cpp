@@ -1,3 +1,4 @@
+#include "common/CaseName.h"
 #include "economy/EconomyFixture.h"
 
 #include <string>
@@ -33,6 +34,7 @@ struct ClaimCase {
     int32_t collected;
     float frame;  // seconds per frame while counting
 };
+using testcases::PrintTo;
 
 class ClaimTest : public RewardCoinManagerTest, public ::testing::WithParamInterface<ClaimCase> {};
 

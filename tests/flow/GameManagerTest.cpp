@@ -1,3 +1,4 @@
+#include "common/CaseName.h"
 #include "flow/FlowFixture.h"
 
 #include "platform/core/Random.h"
@@ -157,6 +158,7 @@ struct AdvanceCase {
     int32_t stored;
     int32_t afterWin;
 };
+using testcases::PrintTo;
 
 class LevelAdvanceTest : public FlowTest, public ::testing::WithParamInterface<AdvanceCase> {};
 

@@ -1,3 +1,4 @@
+#include "common/CaseName.h"
 #include "level/GeneratorContentFixture.h"
 
 #include "platform/core/Random.h"
@@ -284,6 +285,7 @@ struct UncoveredCase {
     int32_t stored;
     int32_t played;
 };
+using testcases::PrintTo;
 
 class UncoveredLevelTest : public CourseTest, public ::testing::WithParamInterface<UncoveredCase> {};
 

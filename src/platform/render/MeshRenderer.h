@@ -19,6 +19,9 @@ public:
     /// Local units before the transform's scale: a box's full extents; the x and z diameters and the y height
     /// of a cylinder, cone, capsule or sphere; the x and z sides of a plane, which faces +y.
     Vec3 size{1};
+    /// Whether a soft round shadow, sized by the mesh's footprint, lies on the ground under it while it is
+    /// not carried (see Carrier). Off unless the template that makes it says so.
+    bool castsShadow = false;
     /// Drawing only: the scene time at which the mesh began to fade out of sight (a felled tree); below 0 it
     /// is drawn as its materials say. Nothing simulated reads it.
     double fadeSince = -1;

@@ -1,5 +1,6 @@
 #include "platform/store/Store.h"
 
+#include "platform/store/Salvage.h"
 #include "platform/store/SaveDamage.h"
 
 #include <sqlite3.h>
@@ -11,12 +12,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +46,92 @@ void Report(const std::string& message) { std::fprintf(stderr, "stackwood: %s\n"
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+// Whether the disk holding `folder` has next to no room left: a write that failed there failed for that.
+bool DiskFull(const fs::path& folder) {
+    struct statvfs info {};
+    if (folder.empty() || ::statvfs(folder.c_str(), &info) != 0) return false;
+    return static_cast<unsigned long long>(info.f_bavail) * info.f_frsize <
+           static_cast<unsigned long long>(Store::JournalLimitBytes);
+}
+
+// What went wrong with the last statement on `db`, a full disk named as such whatever SQLite calls it.
+std::string Problem(sqlite3* db, const fs::path& folder) {
+    if (db) {
+        const int rc = sqlite3_extended_errcode(db);
+        const bool ioError = (rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_CANTOPEN;
+        if ((rc & 0xff) == SQLITE_FULL || sqlite3_system_errno(db) == ENOSPC || (ioError && DiskFull(folder)))
+            return "the disk is full";
+    }
+    return ErrorText(db);
+}
+
+bool IsLock(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// One game at a time on a data folder: an exclusive lock on the folder itself, taken once per process
+// (stores of one process on one folder share it) and let go with the last of them.
+struct FolderLock {
+    dev_t device;
+    ino_t inode;
+    int fd;
+    int users;
+};
+
+std::vector<FolderLock>& HeldFolderLocks() {
+    static std::vector<FolderLock> held;
+    return held;
+}
+
+enum class LockOutcome { Held, InUse, Unavailable };
+
+LockOutcome LockFolder(const fs::path& dataDir, int& fd) {
+    fd = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        return LockOutcome::Unavailable;
+    }
+    for (FolderLock& lock : HeldFolderLocks()) {
+        if (lock.device != info.st_dev || lock.inode != info.st_ino) continue;
+        ::close(fd);
+        fd = lock.fd;
+        ++lock.users;
+        return LockOutcome::Held;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        // A file system without locks cannot tell: the game plays on as it did before there were locks.
+        return error == EWOULDBLOCK ? LockOutcome::InUse : LockOutcome::Unavailable;
+    }
+    HeldFolderLocks().push_back({info.st_dev, info.st_ino, fd, 1});
+    return LockOutcome::Held;
+}
+
+void UnlockFolder(int fd) {
+    std::vector<FolderLock>& held = HeldFolderLocks();
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (it->fd != fd) continue;
+        if (--it->users == 0) {
+            ::close(it->fd);
+            held.erase(it);
+        }
+        return;
+    }
+}
+
+// A test hook: with STACKWOOD_KILL_AT_SAVE=N the process kills itself just before its N-th commit to a save
+// file, as a power cut or a killed process would stop it there.
+void KillPoint() {
+    static const long killAt = [] {
+        const char* value = std::getenv("STACKWOOD_KILL_AT_SAVE");
+        return value ? std::strtol(value, nullptr, 10) : 0L;
+    }();
+    static long commits = 0;
+    if (killAt > 0 && ++commits == killAt) ::raise(SIGKILL);
+}
 
 fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
     return fs::path(path.string() + std::string(suffix));
@@ -168,26 +260,28 @@ OpenResult OpenChecked(const fs::path& path) {
     }
 
     int rc = sqlite3_open_v2(path.c_str(), &result.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    if (rc != SQLITE_OK) return fail(Classify(rc), Problem(result.db, path.parent_path()));
     sqlite3_extended_result_codes(result.db, 1);
     sqlite3_busy_timeout(result.db, kOpenBusyTimeoutMs);
     // Closing would otherwise fold the journal into a file that failed its checks.
     sqlite3_db_config(result.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
+    // The full check, index against table included: a save is a few pages, and an index that misses a key
+    // would have the game store that key a second time.
     std::string check;
-    rc = RunStatement(result.db, "PRAGMA quick_check", &check);
-    if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    rc = RunStatement(result.db, "PRAGMA integrity_check", &check);
+    if (rc != SQLITE_OK) return fail(Classify(rc), Problem(result.db, path.parent_path()));
     if (check != "ok") return fail(OpenOutcome::Damaged, "integrity check failed: " + check);
 
     std::string kvType, otherObjects;
     rc = RunStatement(result.db, "SELECT type FROM sqlite_master WHERE name = 'kv'", &kvType);
     if (rc == SQLITE_OK)
         rc = RunStatement(result.db, "SELECT count(*) FROM sqlite_master WHERE name <> 'kv'", &otherObjects);
-    if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    if (rc != SQLITE_OK) return fail(Classify(rc), Problem(result.db, path.parent_path()));
     if (kvType.empty()) {
         if (otherObjects != "0") return fail(OpenOutcome::Damaged, "it holds other tables but no kv table");
         rc = RunStatement(result.db, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER)");
-        if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+        if (rc != SQLITE_OK) return fail(Classify(rc), Problem(result.db, path.parent_path()));
     } else if (kvType != "table") {
         return fail(OpenOutcome::Damaged, "its kv entry is a " + kvType + ", not a table");
     } else if (std::string problem; !HasExpectedColumns(result.db, problem)) {
@@ -196,17 +290,23 @@ OpenResult OpenChecked(const fs::path& path) {
 
     std::string mode;
     rc = RunStatement(result.db, "PRAGMA journal_mode=WAL", &mode);
-    if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    if (rc != SQLITE_OK) return fail(Classify(rc), Problem(result.db, path.parent_path()));
     // With the WAL journal every commit survives a crash of the game; only a power cut may take the
     // last few back. Syncing the disk at each commit would stall the frames that count coins up.
     rc = RunStatement(result.db, "PRAGMA synchronous=NORMAL");
-    if (rc != SQLITE_OK) return fail(Classify(rc), ErrorText(result.db));
+    if (rc != SQLITE_OK) return fail(Classify(rc), Problem(result.db, path.parent_path()));
+    // The journal is folded into the file every few pages and then cut back, so it never takes more than a
+    // few dozen kilobytes of a disk that may be nearly full.
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(Store::JournalLimitBytes);
+    rc = RunStatement(result.db, limit.c_str());
+    if (rc == SQLITE_OK) rc = RunStatement(result.db, "PRAGMA wal_autocheckpoint=8");
+    if (rc != SQLITE_OK) return fail(Classify(rc), Problem(result.db, path.parent_path()));
     // A journal index the game may not write opens fine and refuses every write later: find that out now.
     // A lock held by another program is a trouble of the moment and is left to the writes to ride out.
     rc = RunStatement(result.db, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) rc = RunStatement(result.db, "ROLLBACK");
-    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
-        return fail(OpenOutcome::Unusable, ErrorText(result.db));
+    if (rc != SQLITE_OK && !IsLock(rc))
+        return fail(OpenOutcome::Unusable, Problem(result.db, path.parent_path()));
     sqlite3_db_config(result.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     sqlite3_busy_timeout(result.db, kBusyTimeoutMs);
     return result;
@@ -340,8 +440,27 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
     }
 
     fs::path path = dataDir / FileName;
+    int folderLock = -1;
+    if (LockFolder(dataDir, folderLock) == LockOutcome::InUse) {
+        std::unique_ptr<Store> store = StandIn(path, dataDir);
+        store->m_inUse = true;
+        CopyValuesFrom(path, store->m_db);
+        Report("the data folder " + Quoted(dataDir) +
+               " is in use by another game that is running; this one only reads its save and saves nothing");
+        return store;
+    }
+    std::unique_ptr<Store> store = OpenHere(dataDir, path);
+    store->m_folderLock = folderLock;
+    return store;
+}
+
+std::unique_ptr<Store> Store::OpenHere(const fs::path& dataDir, const fs::path& path) {
     OpenResult opened = OpenChecked(path);
+    SalvagedValues salvaged;
+    std::string damage;
     if (opened.outcome == OpenOutcome::Damaged) {
+        // Everything that can be read goes into the fresh save; the file itself moves aside as it was.
+        salvaged = SalvageValues(path);
         fs::path aside;
         std::string problem;
         if (!MoveAside(path, aside, problem)) {
@@ -352,14 +471,30 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
         }
         std::string moved = Exists(aside) ? "moved it to " + Quoted(aside)
                                           : "moved its journal to " + Quoted(WithSuffix(aside, "-wal"));
-        Report("the save file " + Quoted(path) + " is damaged (" + opened.problem + "); " + moved +
-               " and started a fresh save");
+        damage = "the save file " + Quoted(path) + " is damaged (" + opened.problem + "); " + moved +
+                 " and started a fresh save" + SalvageReport(salvaged);
         opened = OpenChecked(path);
+        if (opened.outcome == OpenOutcome::Ready) {
+            Report(damage);
+            std::unique_ptr<Store> store(new Store(opened.db, dataDir, path));
+            Transaction together(*store);
+            for (const auto& [key, value] : salvaged.values) store->SetInt(key, ClampToInt(value));
+            return store;
+        }
     }
     if (opened.outcome != OpenOutcome::Ready) {
         // The file stays exactly as it is: say what is in the way and play on with what it holds.
         std::unique_ptr<Store> store = StandIn(path, dataDir);
-        int values = CopyValuesFrom(path, store->m_db);
+        if (!damage.empty()) {
+            Report(damage);
+            Transaction together(*store);
+            for (const auto& [key, value] : salvaged.values) store->SetInt(key, ClampToInt(value));
+        }
+        int values = damage.empty() ? CopyValuesFrom(path, store->m_db) : -1;
+        std::error_code sizeError;
+        // Holding all that the file held (or there being none yet), it may take the file over once it can.
+        store->m_reopenable =
+            !damage.empty() || values >= 0 || !Exists(path) || fs::file_size(path, sizeError) == 0;
         std::string way = InTheWay(dataDir, path);
         std::string playing =
             values > 0     ? "playing on with the " + std::to_string(values) + " value(s) read from it"
@@ -373,6 +508,23 @@ std::unique_ptr<Store> Store::Open(const fs::path& dataDir) {
         return store;
     }
     return std::unique_ptr<Store>(new Store(opened.db, dataDir, path));
+}
+
+std::string Store::SalvageReport(const SalvagedValues& salvaged) {
+    std::string kept;
+    for (const auto& [key, value] : salvaged.values)
+        kept += (kept.empty() ? "" : ", ") + ("\"" + key + "\" = ") + std::to_string(ClampToInt(value));
+    std::string text = salvaged.values.empty() ? " with nothing of it: no value could be read back"
+                                               : " with the " + std::to_string(salvaged.values.size()) +
+                                                     " value(s) read back from it (" + kept + ")";
+    std::string lost;
+    if (salvaged.unreadableRecords > 0)
+        lost = std::to_string(salvaged.unreadableRecords) + " damaged value(s) whose key cannot be told";
+    if (salvaged.unreadablePages > 0)
+        lost += (lost.empty() ? "" : " and ") + std::to_string(salvaged.unreadablePages) +
+                " damaged page(s) whose values cannot be read";
+    if (salvaged.tableReadWhole && lost.empty()) return text + "; nothing was lost";
+    return text + "; lost: " + (lost.empty() ? "whatever the damaged part of the file held" : lost);
 }
 
 std::unique_ptr<Store> Store::OpenInMemory() {
@@ -450,6 +602,15 @@ Store::~Store() {
     if (!m_lossReported)
         if (std::string lost = UnsavedReport(); !lost.empty()) Report(lost);
     sqlite3_close(m_db);
+    if (m_folderLock >= 0) UnlockFolder(m_folderLock);
+}
+
+Store::Transaction::Transaction(Store& store) : m_store(store) { ++m_store.m_transactions; }
+
+Store::Transaction::Transaction() : Transaction(Store::Current()) {}
+
+Store::Transaction::~Transaction() {
+    if (--m_store.m_transactions == 0 && !m_store.m_unsaved.empty()) m_store.Flush();
 }
 
 std::string Store::UnsavedReport() {
@@ -480,7 +641,9 @@ void Store::DeleteKey(std::string_view key) { Write(key, std::nullopt); }
 
 std::optional<std::int64_t> Store::Read(std::string_view key) const {
     sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, "SELECT value FROM kv WHERE key = ?1", -1, &statement, nullptr);
+    // Never through the index: a damaged index would hide a key that the table holds.
+    int rc =
+        sqlite3_prepare_v2(m_db, "SELECT value FROM kv NOT INDEXED WHERE key = ?1", -1, &statement, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         rc = sqlite3_step(statement);
@@ -523,31 +686,45 @@ bool Store::FileStillThere() const {
 
 void Store::Write(std::string_view key, std::optional<int> value) {
     m_unsaved.insert_or_assign(std::string(key), value);
-    if (m_standsInFor.empty()) Flush();
+    if (m_transactions == 0) Flush();
+}
+
+bool Store::Reopen() {
+    if (!m_reopenable || m_inUse) return false;
+    OpenResult opened = OpenChecked(m_standsInFor);
+    if (opened.outcome != OpenOutcome::Ready) {
+        if (opened.db) sqlite3_close(opened.db);
+        return false;
+    }
+    sqlite3_close(m_db);
+    m_db = opened.db;
+    m_path = std::exchange(m_standsInFor, {});
+    m_reopenable = false;
+    struct stat info {};
+    if (::stat(m_path.c_str(), &info) == 0) {
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
+    m_writeFailureReported = true;  // the flush that follows says that saving works again
+    return true;
 }
 
 // Saves every kept change in one transaction, so a write that works again also saves the earlier ones.
 bool Store::Flush() {
-    if (!m_standsInFor.empty()) return false;  // said when the store was opened
+    // A stand-in says why when it is opened; it takes its file over as soon as the file can be used.
+    if (!m_standsInFor.empty() && !Reopen()) return false;
     if (!FileStillThere()) {
         ReportWriteFailure("the file was removed or replaced while the game ran");
         return false;
     }
-    if (RunStatement(m_db, "BEGIN IMMEDIATE") != SQLITE_OK) {
-        ReportWriteFailure(ErrorText(m_db));
-        return false;
+    std::string reason;
+    int rc = Commit(reason);
+    if (rc != SQLITE_OK && !IsLock(rc)) {
+        // The journal may hold the room the write needs: fold it into the file, cut it back, try again.
+        RunStatement(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        rc = Commit(reason);
     }
-    for (const auto& [pendingKey, pendingValue] : m_unsaved) {
-        if (!ExecuteWrite(pendingKey, pendingValue)) {
-            std::string reason = ErrorText(m_db);
-            RunStatement(m_db, "ROLLBACK");
-            ReportWriteFailure(reason);
-            return false;
-        }
-    }
-    if (RunStatement(m_db, "COMMIT") != SQLITE_OK) {
-        std::string reason = ErrorText(m_db);
-        RunStatement(m_db, "ROLLBACK");
+    if (rc != SQLITE_OK) {
         ReportWriteFailure(reason);
         return false;
     }
@@ -559,16 +736,36 @@ bool Store::Flush() {
     return true;
 }
 
+int Store::Commit(std::string& reason) {
+    bool ok = RunStatement(m_db, "BEGIN IMMEDIATE") == SQLITE_OK;
+    for (auto pending = m_unsaved.begin(); ok && pending != m_unsaved.end(); ++pending)
+        ok = ExecuteWrite(pending->first, pending->second);
+    if (ok) {
+        KillPoint();
+        ok = RunStatement(m_db, "COMMIT") == SQLITE_OK;
+    }
+    if (ok) return SQLITE_OK;
+    reason = Problem(m_db, m_dataDir);
+    const int rc = sqlite3_extended_errcode(m_db);
+    RunStatement(m_db, "ROLLBACK");
+    return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+}
+
 bool Store::ExecuteWrite(std::string_view key, std::optional<int> value) {
-    const char* sql =
-        value ? "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)" : "DELETE FROM kv WHERE key = ?1";
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
-    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (value) sqlite3_bind_int64(statement, 2, *value);
-    int rc = sqlite3_step(statement);
-    sqlite3_finalize(statement);
-    return rc == SQLITE_DONE;
+    // The row goes first, found by the table itself, and then comes back: a key is never stored twice, even
+    // where a damaged index would not find it.
+    for (const char* sql :
+         {"DELETE FROM kv NOT INDEXED WHERE key = ?1", "INSERT INTO kv(key, value) VALUES(?1, ?2)"}) {
+        if (!value && sql[0] == 'I') break;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
+        sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (value) sqlite3_bind_int64(statement, 2, *value);
+        const int rc = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE) return false;
+    }
+    return true;
 }
 
 void Store::ReportWriteFailure(const std::string& reason) {

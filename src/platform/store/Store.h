@@ -11,18 +11,44 @@
 struct sqlite3;
 
 namespace platform {
+struct SalvagedValues;
+}
+
+namespace platform {
 
 /// `$XDG_DATA_HOME/stackwood`, else `$HOME/.local/share/stackwood`.
 std::filesystem::path DefaultDataDir();
 
-/// The persistent integer key-value store: `save.sqlite` in a data folder, one committed write per set.
-/// Problems (a damaged file, a failed write) are reported once on standard error and never crash the game.
+/// The persistent integer key-value store: `save.sqlite` in a data folder, one committed write per set, or
+/// one per Transaction for writes that belong together. One game at a time uses a data folder: a second one
+/// gets a store that only reads (InUseByAnotherGame). Problems (a damaged file, a failed write, a full disk)
+/// are reported once on standard error and never crash the game; a damaged file is salvaged into a fresh one.
 class Store {
 public:
     static constexpr const char* FileName = "save.sqlite";
+    /// The journal is cut back to this size whenever it has been folded into the file.
+    static constexpr long long JournalLimitBytes = 64LL * 1024;
+
+    /// Writes that must be saved together: every write made while one is alive (on this store, from any
+    /// code) is held and saved in one commit when the outermost one ends, so a kill leaves either all of
+    /// them or none. Reads in between see the held writes.
+    class Transaction {
+    public:
+        explicit Transaction(Store& store);
+        /// On the current store.
+        Transaction();
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        Store& m_store;
+    };
 
     /// Opens `dataDir/save.sqlite`, creating the folder and the file as needed. A damaged file is moved
-    /// aside and replaced by a fresh one; if no file can be used at all the store lives in memory.
+    /// aside and replaced by a fresh one holding every value that could be read from it; if no file can be
+    /// used at all the store lives in memory and opens the file as soon as it can be used. When another
+    /// game uses the folder, the store holds the values read from the file and is marked InUseByAnotherGame.
     static std::unique_ptr<Store> Open(const std::filesystem::path& dataDir);
     /// A store that keeps nothing after the process ends (tests, or a data folder that cannot be used).
     static std::unique_ptr<Store> OpenInMemory();
@@ -50,6 +76,9 @@ public:
     /// use in a folder that is there.
     const std::filesystem::path& DataDir() const { return m_dataDir; }
     bool IsPersistent() const { return !m_path.empty(); }
+    /// True when another running game had this data folder when the store was opened; nothing written to
+    /// this store is saved then.
+    bool InUseByAnotherGame() const { return m_inUse; }
     /// True while some writes are kept in memory only because the file could not take them, or because the
     /// store stands in memory for a save file that could not be used.
     bool HasUnsavedChanges() const { return !m_unsaved.empty(); }
@@ -62,6 +91,10 @@ public:
 
 private:
     /// A memory-only store for a save file that could not be used; what is written to it counts as unsaved.
+    /// Opens the file in a folder this game holds: checked, salvaged into a fresh one when damaged.
+    static std::unique_ptr<Store> OpenHere(const std::filesystem::path& dataDir,
+                                           const std::filesystem::path& path);
+    static std::string SalvageReport(const SalvagedValues& salvaged);
     static std::unique_ptr<Store> StandIn(const std::filesystem::path& file,
                                           const std::filesystem::path& dataDir = {});
 
@@ -71,8 +104,12 @@ private:
     bool FileStillThere() const;
     void Write(std::string_view key, std::optional<int> value);
     bool Flush();
+    /// Writes the kept changes in one transaction; SQLITE_OK, or the failing code with `reason` said.
+    int Commit(std::string& reason);
     bool ExecuteWrite(std::string_view key, std::optional<int> value);
     void ReportWriteFailure(const std::string& reason);
+    /// A stand-in whose file could not be used tries to open it again; true once the store is on the file.
+    bool Reopen();
 
     sqlite3* m_db = nullptr;
     std::filesystem::path m_dataDir;
@@ -82,6 +119,10 @@ private:
     // Writes the file refused, kept so reads still see them; an empty value marks a deleted key.
     std::map<std::string, std::optional<int>, std::less<>> m_unsaved;
     std::filesystem::path m_standsInFor;  // the save file a memory-only store takes the place of
+    bool m_reopenable = false;  // a stand-in that holds all the file held: it may take the file over later
+    bool m_inUse = false;
+    int m_folderLock = -1;  // the data folder's lock, held while this store lives
+    int m_transactions = 0;
     bool m_writeFailureReported = false;
     bool m_lossReported = false;
     mutable std::set<std::string, std::less<>> m_badValueReported;

@@ -1,3 +1,5 @@
+#include "common/CaseName.h"
+
 #include "platform/physics/CapsuleSweep.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,7 @@ struct SweepCase {
     Vec3 center, half;
     bool hits;
 };
+using testcases::PrintTo;
 
 class CapsuleSweepTest : public testing::TestWithParam<SweepCase> {};
 

@@ -1,4 +1,5 @@
 #include "PhysicsFixture.h"
+#include "common/CaseName.h"
 
 #include "platform/core/Layers.h"
 #include "platform/core/Time.h"
@@ -40,6 +41,7 @@ struct LedgeCase {
     float height;
     bool climbs;
 };
+using testcases::PrintTo;
 
 class LedgeTest : public CharacterBodyTest, public testing::WithParamInterface<LedgeCase> {};
 

@@ -1,3 +1,5 @@
+#include "common/CaseName.h"
+
 #include "platform/physics/Obb.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@ struct OverlapCase {
     Vec3 halfA, halfB;
     bool overlaps;
 };
+using testcases::PrintTo;
 
 class ObbOverlapTest : public testing::TestWithParam<OverlapCase> {};
 

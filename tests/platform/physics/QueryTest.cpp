@@ -1,4 +1,5 @@
 #include "PhysicsFixture.h"
+#include "common/CaseName.h"
 
 #include "platform/core/Layers.h"
 
@@ -37,6 +38,7 @@ struct RayFilterCase {
     QueryTriggers triggers;
     const char* expected;  // empty: no hit
 };
+using testcases::PrintTo;
 
 class RayFilterTest : public QueryTest, public testing::WithParamInterface<RayFilterCase> {};
 

@@ -1,4 +1,5 @@
 #include "PhysicsFixture.h"
+#include "common/CaseName.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -44,6 +45,7 @@ struct StillCase {
     const char* name;
     RigidBodyDef def;
 };
+using testcases::PrintTo;
 
 class StillBodyTest : public RigidBodyTest, public testing::WithParamInterface<StillCase> {};
 

@@ -1,4 +1,5 @@
 #include "PhysicsFixture.h"
+#include "common/CaseName.h"
 
 #include "platform/core/Layers.h"
 
@@ -68,6 +69,7 @@ struct PairCase {
     bool firstTrigger, secondTrigger;
     bool reports;
 };
+using testcases::PrintTo;
 
 class PairRuleTest : public TriggerTest, public testing::WithParamInterface<PairCase> {};
 

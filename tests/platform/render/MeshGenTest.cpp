@@ -1,6 +1,6 @@
 // The generated shapes: the renderer skips the far side of every closed shape and scales each by its
 // renderer's size, so a flipped face or a wrong extent shows at once on screen.
-#include "platform/render/gl/MeshGen.h"
+#include "platform/render/MeshGen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/render/gl/MeshGen.h"
+#include "platform/render/MeshGen.h"
 
 #include <algorithm>
 #include <cmath>
