@@ -71,8 +71,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     cli.footer(
-        "Exit codes: 0 success, 1 a race that could not finish, 2 a bad command line, 3 broken content, "
-        "4 the run ended but progress could not be saved (what was lost is named on standard error).");
+        "Exit codes: 0 success, 1 a race that could not finish, 2 a bad command line, 3 broken or missing "
+        "content, 4 the run ended but progress could not be saved (what was lost is named on standard error), "
+        "5 another running game uses the data folder.");
     std::string levels;
     auto* levelsOpt =
         cli.add_option(

@@ -8,6 +8,7 @@
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
+#include "window/VirtualDisplay.h"
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/SdlAudio.h"
@@ -84,28 +85,10 @@ bool SoundStarts(const std::vector<float>& env, int64_t from, int64_t to) {
 class ListenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        s_server = fork();
-        if (s_server == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1024x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[32] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        if (n > 0) s_display = ":" + std::string(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
+        s_display = windowtest::StartVirtualDisplay(
+            s_server, fs::path(STACKWOOD_ARTIFACT_DIR) / "window" / "xvfb-listen.log");
     }
-    static void TearDownTestSuite() {
-        if (s_server > 0) {
-            kill(s_server, SIGTERM);
-            waitpid(s_server, nullptr, 0);
-        }
-    }
+    static void TearDownTestSuite() { windowtest::StopVirtualDisplay(s_server); }
     void SetUp() override {
         ASSERT_FALSE(s_display.empty()) << "Xvfb did not start (scripts/install-deps installs it)";
         m_data =

@@ -8,6 +8,7 @@
 #include "economy/CoinManager.h"
 #include "flow/ServicesManager.h"
 #include "presentation/UIManager.h"
+#include "window/VirtualDisplay.h"
 
 #include "platform/core/Scene.h"
 #include "platform/input/Joystick.h"
@@ -36,36 +37,12 @@ public:
         static Display d;
         return d.m_name;
     }
-    ~Display() {
-        if (m_server > 0) {
-            kill(m_server, SIGTERM);
-            waitpid(m_server, nullptr, 0);
-        }
-    }
+    ~Display() { windowtest::StopVirtualDisplay(m_server); }
 
 private:
-    Display() {
-        for (int attempt = 0; attempt < 5 && m_name.empty(); ++attempt) {
-            int fds[2];
-            if (pipe(fds) != 0) return;
-            m_server = fork();
-            if (m_server == 0) {
-                close(fds[0]);
-                std::string fd = std::to_string(fds[1]);
-                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1024x24", "-nolisten",
-                       "tcp", "-noreset", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            close(fds[1]);
-            char buf[32] = {};
-            ssize_t n = read(fds[0], buf, sizeof buf - 1);
-            close(fds[0]);
-            if (n <= 0) continue;
-            usleep(300000);
-            if (waitpid(m_server, nullptr, WNOHANG) != 0) continue;  // it lost the display to another
-            m_name = ":" + std::string(buf, buf + n - (buf[n - 1] == '\n' ? 1 : 0));
-        }
-    }
+    Display()
+        : m_name(windowtest::StartVirtualDisplay(
+              m_server, fs::path(STACKWOOD_ARTIFACT_DIR) / "window" / "xvfb-session.log")) {}
     pid_t m_server = -1;
     std::string m_name;
 };

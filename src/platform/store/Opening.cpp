@@ -241,6 +241,21 @@ void UnlockFolder(int fd) {
     }
 }
 
+// Percent-encodes a path for an SQLite file URI.
+std::string FileUri(const fs::path& path, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char ch : path.string()) {
+        if (std::isalnum(ch) || std::strchr("/-_.~", ch)) {
+            uri += static_cast<char>(ch);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", ch);
+            uri += hex;
+        }
+    }
+    return uri + "?" + query;
+}
+
 }  // namespace store_detail
 
 namespace {
@@ -299,21 +314,6 @@ std::string InTheWay(const fs::path& dataDir, const fs::path& path) {
         return "the data folder " + Quoted(dataDir) + " cannot be written (" + ErrnoText(errno) +
                "); make it writable or choose another folder with --data-dir";
     return {};
-}
-
-// Percent-encodes a path for an SQLite file URI.
-std::string FileUri(const fs::path& path, const char* query) {
-    std::string uri = "file:";
-    for (unsigned char ch : path.string()) {
-        if (std::isalnum(ch) || std::strchr("/-_.~", ch)) {
-            uri += static_cast<char>(ch);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", ch);
-            uri += hex;
-        }
-    }
-    return uri + "?" + query;
 }
 
 // Copies the values of a file that cannot be used for writing into `memory`, without writing to the file or

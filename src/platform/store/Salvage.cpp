@@ -1,5 +1,7 @@
 #include "platform/store/Salvage.h"
 
+#include "platform/store/StoreInternal.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -233,27 +235,12 @@ std::string ReadAll(const fs::path& path) {
     return bytes;
 }
 
-// Percent-encodes a path for an SQLite file URI.
-std::string FileUri(const fs::path& path, const char* query) {
-    std::string uri = "file:";
-    for (unsigned char ch : path.string()) {
-        if (std::isalnum(ch) || std::strchr("/-_.~", ch)) {
-            uri += static_cast<char>(ch);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", ch);
-            uri += hex;
-        }
-    }
-    return uri + "?" + query;
-}
-
 // SQLite reads the table itself, in row order, never through the index: rows up to the first damaged page.
 // Returns whether the whole table was read.
 bool ReadTable(const fs::path& file, const char* query,
                std::map<std::string, std::int64_t, std::less<>>& into, std::set<std::string>& noNumber) {
     sqlite3* db = nullptr;
-    const std::string uri = FileUri(file, query);
+    const std::string uri = store_detail::FileUri(file, query);
     bool whole = false;
     if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
         sqlite3_stmt* rows = nullptr;

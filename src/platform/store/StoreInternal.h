@@ -33,4 +33,7 @@ OpenResult OpenChecked(const std::filesystem::path& path);
 /// Lets go of a lock that LockFolder handed out; the folder is free again once its last store is gone.
 void UnlockFolder(int fd);
 
+/// `path` as an SQLite file URI (percent-encoded) with `query` after the "?".
+std::string FileUri(const std::filesystem::path& path, const char* query);
+
 }  // namespace platform::store_detail
