@@ -194,12 +194,21 @@ void PhysicsWorld::SetGravity(const Vec3& gravity) {
 void PhysicsWorld::FixedStep(float dt) {
     if (!(dt > 0) || !std::isfinite(dt)) return;
     Impl& w = *m_impl;
+    StageDone(Stage::Start);
     w.Sync();
+    StageDone(Stage::Sync);
     w.StepRacers(dt);
+    StageDone(Stage::RacerMoves);
     w.dynamics.stepSimulation(dt, 0, dt);
+    StageDone(Stage::RigidBodies);
     w.WriteBack();
+    StageDone(Stage::WriteBack);
     w.UpdateBounds();
-    if (w.FindReports()) w.Deliver(m_scene);
+    StageDone(Stage::Bounds);
+    bool reports = w.FindReports();
+    StageDone(Stage::Reports);
+    if (reports) w.Deliver(m_scene);
+    StageDone(Stage::Delivery);
 }
 
 size_t PhysicsWorld::VolumeCount() const { return m_impl->volumes.size(); }
@@ -218,6 +227,11 @@ size_t PhysicsWorld::OverlapCount() const { return m_impl->pairs.size(); }
 namespace {
 uint64_t KeyOf(const GameObject& o) { return (uint64_t{o.SlotIndex()} << 32) | o.Generation(); }
 }  // namespace
+
+uint64_t PhysicsWorld::Impl::RacerKey(const BodyRecord& b) {
+    // Racer bodies have no serial of their own: their component's slot names them, above every serial.
+    return (uint64_t{1} << 63) | (uint64_t{b.character->SlotIndex()} << 31) | b.character->Generation();
+}
 
 std::vector<PhysicsWorld::Shape> PhysicsWorld::Shapes() const {
     std::vector<Shape> out;
@@ -240,9 +254,7 @@ std::vector<PhysicsWorld::Shape> PhysicsWorld::Shapes() const {
         if (b->kind != BodyKind::Character || !b->inWorld) continue;
         Shape s;
         s.kind = Shape::Kind::Racer;
-        // Racer bodies have no serial of their own: their component's slot names them, above every serial.
-        s.key =
-            (uint64_t{1} << 63) | (uint64_t{b->character->SlotIndex()} << 31) | b->character->Generation();
+        s.key = Impl::RacerKey(*b);
         s.object = s.body = KeyOf(*b->object);
         s.layer = b->layer;
         s.position = FromBt(b->bt->getWorldTransform().getOrigin());
@@ -251,6 +263,37 @@ std::vector<PhysicsWorld::Shape> PhysicsWorld::Shapes() const {
         out.push_back(s);
     }
     return out;
+}
+
+std::vector<PhysicsWorld::Body> PhysicsWorld::Bodies() const {
+    std::vector<Body> out;
+    for (const auto& b : m_impl->bodies) {
+        if (b->kind != BodyKind::Rigid || !b->inWorld) continue;
+        const btRigidBody& bt = *b->bt;
+        Body r;
+        r.key = KeyOf(*b->object);
+        r.kinematic = bt.isKinematicObject();
+        r.sleeping = bt.getActivationState() == ISLAND_SLEEPING;
+        r.gravity = !(bt.getFlags() & BT_DISABLE_WORLD_GRAVITY);
+        r.layer = b->layer;
+        r.mass = r.kinematic ? 0.0f : b->rigid->mass();
+        r.position = FromBt(bt.getWorldTransform().getOrigin());
+        r.rotation = FromBt(bt.getWorldTransform().getRotation());
+        r.velocity = FromBt(bt.getLinearVelocity());
+        r.angularVelocity = FromBt(bt.getAngularVelocity());
+        r.linearFactor = FromBt(bt.getLinearFactor());
+        r.angularFactor = FromBt(bt.getAngularFactor());
+        out.push_back(r);
+    }
+    return out;
+}
+
+size_t PhysicsWorld::ContactCount() const {
+    const btCollisionDispatcher& d = m_impl->dispatcher;
+    size_t n = 0;
+    for (int i = 0; i < d.getNumManifolds(); ++i)
+        if (d.getManifoldByIndexInternal(i)->getNumContacts() > 0) ++n;
+    return n;
 }
 
 void PhysicsWorld::AddVolume(Collider& collider) {

@@ -63,6 +63,50 @@ public:
     /// elsewhere.
     std::vector<Shape> Shapes() const;
 
+    /// One rigid body the world holds, as it stands after the last step; its solids are the MovingSolid
+    /// shapes whose body is this key.
+    struct Body {
+        uint64_t key = 0;  // the object's key, as in Shape::body
+        bool kinematic = false, sleeping = false, gravity = true;
+        int layer = 0;
+        float mass = 0;
+        Vec3 position{0};
+        Quat rotation{1, 0, 0, 0};
+        Vec3 velocity{0}, angularVelocity{0};
+        Vec3 linearFactor{1}, angularFactor{1};
+    };
+    /// Every rigid body in the world, in the world's own order.
+    std::vector<Body> Bodies() const;
+    /// Contact manifolds of the dynamics world with at least one contact after the last step.
+    size_t ContactCount() const;
+
+    /// The stages of a fixed step, in their order; Start is the step's beginning.
+    enum class Stage { Start, Sync, RacerMoves, RigidBodies, WriteBack, Bounds, Reports, Delivery };
+    /// Called at the start of every fixed step and after each of its stages (a benchmark times the stages
+    /// with it); null: none.
+    using StageHook = void (*)(void* context, Stage done);
+    void SetStageHook(StageHook hook, void* context) {
+        m_stageHook = hook;
+        m_stageContext = context;
+    }
+
+    /// One sweep of a racer's capsule less its skin, as the racer mover cast it.
+    struct RacerSweep {
+        Vec3 from{0}, to{0};   // capsule centres
+        float radius = 0;      // the swept capsule's
+        float halfHeight = 0;  // of its cylinder
+        uint32_t mask = 0;     // the layers it meets
+        uint64_t racer = 0;    // the racer's key, as in Shape::key
+        bool hit = false;
+        float fraction = 1;  // of the way to the first hit
+    };
+    /// Called with every racer sweep (a benchmark replays them with it); null: none.
+    using SweepHook = void (*)(void* context, const RacerSweep& sweep);
+    void SetSweepHook(SweepHook hook, void* context) {
+        m_sweepHook = hook;
+        m_sweepContext = context;
+    }
+
     struct Impl;
 
 private:
@@ -77,7 +121,15 @@ private:
     void RemoveBody(detail::BodyRecord*& record);
     void ApplyBodySettings(detail::BodyRecord& record);
 
+    void StageDone(Stage done) {
+        if (m_stageHook) m_stageHook(m_stageContext, done);
+    }
+
     Scene& m_scene;
+    StageHook m_stageHook = nullptr;
+    void* m_stageContext = nullptr;
+    SweepHook m_sweepHook = nullptr;
+    void* m_sweepContext = nullptr;
     Vec3 m_gravity{0, -9.81f, 0};
     std::unique_ptr<Impl> m_impl;
 };

@@ -206,6 +206,8 @@ struct PhysicsWorld::Impl {
     void StepRacer(BodyRecord& b, float dt);
     const std::vector<btCollisionObject*>& SolidsAround(BodyRecord& b, uint32_t mask, const btVector3& mn,
                                                         const btVector3& mx);
+    // The key Shapes gives the racer's capsule.
+    static uint64_t RacerKey(const BodyRecord& b);
     // Turned about y only (or not at all): the exact upright sweep applies.
     static bool Upright(const btMatrix3x3& m, detail::UprightBox& box);
     // The upright shape of a solid a racer meets: a box turned about y or another racer's capsule.

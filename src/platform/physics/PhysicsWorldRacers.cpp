@@ -316,6 +316,10 @@ bool PhysicsWorld::Impl::Sweep(BodyRecord& b, uint32_t mask, const btVector3& fr
         keep(general->m_closestHitFraction, FromBt(general->m_hitNormalWorld),
              FromBt(general->m_hitPointWorld));
     }
+    if (owner.m_sweepHook) {
+        RacerSweep seen{start, end, capsule.radius, capsule.halfCore, mask, RacerKey(b), any, closest};
+        owner.m_sweepHook(owner.m_sweepContext, seen);
+    }
     if (!any) return false;
     distance = closest * length;
     normal = ToBt(bestNormal);

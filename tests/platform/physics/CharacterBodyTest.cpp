@@ -70,6 +70,56 @@ INSTANTIATE_TEST_SUITE_P(Ledges, LedgeTest,
                              return testInfo.param.name;
                          });
 
+struct HookLog {
+    std::vector<PhysicsWorld::Stage> stages;
+    std::vector<PhysicsWorld::RacerSweep> sweeps;
+};
+
+TEST_F(CharacterBodyTest, StageAndSweepHooksSeeEachStepWithoutChangingIt) {
+    Block("wall", 2, 1);  // too high to climb: the racer stops at it
+    GameObject& racer = Racer({0, 0, 0});
+    HookLog seen;
+    World().SetStageHook(
+        [](void* context, PhysicsWorld::Stage done) {
+            static_cast<HookLog*>(context)->stages.push_back(done);
+        },
+        &seen);
+    World().SetSweepHook(
+        [](void* context, const PhysicsWorld::RacerSweep& sweep) {
+            static_cast<HookLog*>(context)->sweeps.push_back(sweep);
+        },
+        &seen);
+    Step(50);
+    using S = PhysicsWorld::Stage;
+    const std::vector<S> oneStep = {S::Start,     S::Sync,   S::RacerMoves, S::RigidBodies,
+                                    S::WriteBack, S::Bounds, S::Reports,    S::Delivery};
+    ASSERT_EQ(seen.stages.size(), 50 * oneStep.size());
+    for (size_t i = 0; i < seen.stages.size(); ++i) EXPECT_EQ(seen.stages[i], oneStep[i % oneStep.size()]);
+    // Every step sweeps the racer at least once; against the wall its sweeps hit.
+    ASSERT_GE(seen.sweeps.size(), 50u);
+    uint64_t key = 0;
+    for (const auto& s : World().Shapes())
+        if (s.kind == PhysicsWorld::Shape::Kind::Racer) key = s.key;
+    size_t hits = 0;
+    for (const auto& s : seen.sweeps) {
+        EXPECT_EQ(s.racer, key);
+        if (s.hit) {
+            ++hits;
+            EXPECT_LT(s.fraction, 1.0f);
+        }
+    }
+    EXPECT_GT(hits, 0u);
+    // Where the racer stops is where it stops without hooks (the ledge test's high-ledge case).
+    Vec3 p = racer.transform().position();
+    EXPECT_NEAR(p.y, 0.0f, 0.005f);
+    EXPECT_NEAR(p.z, 2.0f - 0.3f, 0.02f);
+    World().SetStageHook(nullptr, nullptr);
+    World().SetSweepHook(nullptr, nullptr);
+    size_t before = seen.stages.size();
+    Step();
+    EXPECT_EQ(seen.stages.size(), before);
+}
+
 TEST_F(CharacterBodyTest, ClimbsAStairOfBuiltSteps) {
     for (int i = 0; i < 5; ++i)
         Block("step" + std::to_string(i), 1.0f + 0.5f * static_cast<float>(i),

@@ -28,6 +28,27 @@ TEST_F(RigidBodyTest, DynamicBodyFallsAndRestsOnTheFloor) {
     EXPECT_NEAR(crate.transform().position().y, 0.25f, 0.02f);  // half its height above the floor top
 }
 
+TEST_F(RigidBodyTest, BodiesAndContactsAreListedAsTheyStand) {
+    Floor("floor", {0, 0, 0}, {10, 1, 10});
+    GameObject& crate = Crate("crate", {0, 3, 0});
+    Step();
+    EXPECT_EQ(World().ContactCount(), 0u);  // still in the air
+    auto bodies = World().Bodies();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_FALSE(bodies[0].kinematic);
+    EXPECT_FALSE(bodies[0].sleeping);
+    EXPECT_FLOAT_EQ(bodies[0].mass, 1.0f);
+    EXPECT_EQ(bodies[0].position, crate.transform().position());
+    EXPECT_LT(bodies[0].velocity.y, 0.0f);
+    Step(100);
+    EXPECT_EQ(World().ContactCount(), 1u);  // resting on the floor
+    bool listedAsItsBody = false;
+    for (const auto& s : World().Shapes())
+        if (s.kind == PhysicsWorld::Shape::Kind::MovingSolid)
+            listedAsItsBody = s.body == World().Bodies()[0].key;
+    EXPECT_TRUE(listedAsItsBody);
+}
+
 TEST_F(RigidBodyTest, RestingBodiesFallAsleepAndWakeWhenTheirFloorGoes) {
     GameObject& floor = Floor("floor", {0, 0, 0}, {10, 1, 10});
     GameObject& crate = Crate("crate", {0, 0.3f, 0});
