@@ -125,6 +125,8 @@ std::unique_ptr<WindowFront> WindowFront::Open(const Options& options, std::stri
     if (!f->m_window) return nullptr;
     f->m_renderer = std::make_unique<GlRenderer>();
     if (!f->m_renderer->Init(error)) return nullptr;
+    // A screen that does not move is not drawn again; counted frames and measured ones are all drawn.
+    f->m_renderer->SetSkipStill(!counted && !options.stats);
     Display::SetCurrent(f->m_window.get());
     // A size asked for on the command line wins over the remembered full screen.
     if (!options.windowSize) SettingsPanel::ApplyStoredFullscreen();
@@ -166,11 +168,11 @@ void WindowFront::DrawFrame(Scene& scene, float alpha) {
     if (Camera* camera = Camera::Main(scene))
         if (const auto* follow = camera->gameObject().GetComponent<CameraFollow>())
             m_renderer->SetFocus(follow->target);
-    m_renderer->Draw(scene, w, h, alpha, stick);
+    ++m_framesDrawn;
+    if (!m_renderer->Draw(scene, w, h, alpha, stick)) return;  // the same picture is on screen already
     if (!m_options.screenshotPath.empty()) m_lastPixels = m_window->ReadPixels();
     m_window->Swap();
     const uint64_t end = frameclock::Ticks();
-    ++m_framesDrawn;
     m_frameMs.push_back(static_cast<double>(end - start) * 1000.0 / frameclock::TicksPerSecond());
     m_drawCalls.push_back(m_renderer->stats().drawCalls);
     m_triangles.push_back(m_renderer->stats().triangles);
@@ -204,6 +206,7 @@ bool WindowFront::AfterFrame(Scene& scene) {
             return false;
         }
         if (m_handPlay && in.fullscreenToggled) SettingsPanel::RememberFullscreen();
+        if (in.exposed) m_renderer->RedrawNext();
         if (m_handPlay)
             HandInput(scene, in);
         else

@@ -1,5 +1,5 @@
 // The course drawn by the renderer alone in a window on the test's display: what the view leaves out, and the
-// see-through fade of a floor between the camera and the player.
+// see-through fade of a floor between the camera and the player, and the still frames left out.
 #include "app/Runner.h"
 #include "content/GameContent.h"
 #include "player/Player.h"
@@ -10,6 +10,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/store/Store.h"
+#include "platform/ui/Label.h"
 #include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,47 @@ TEST_F(WindowTest, AFloorBetweenTheCameraAndThePlayerFadesOut) {
     renderer.SetFocus(nobody);
     EXPECT_LT(drawAndCount(12, "back"), 40)
         << "the floor did not come back once nothing was to be kept in sight";
+}
+
+TEST_F(WindowTest, AStillFrameIsLeftOutAndAnyChangeIsDrawn) {
+    CourseInWindow course(s_display, m_data, 1);
+    ASSERT_TRUE(course.ready) << course.error;
+    platform::GlRenderer& renderer = course.renderer;
+    platform::Scene& scene = course.scene;
+    renderer.Capture(scene);
+    renderer.Capture(scene);
+    // Left alone, the renderer draws every frame, still or not (screenshots and counted frames).
+    EXPECT_TRUE(renderer.Draw(scene, 540, 960, 0.5f));
+    EXPECT_TRUE(renderer.Draw(scene, 540, 960, 0.5f));
+    renderer.SetSkipStill(true);
+    EXPECT_TRUE(renderer.Draw(scene, 540, 960, 0.5f)) << "the first frame asked to skip is not drawn";
+    EXPECT_FALSE(renderer.Draw(scene, 540, 960, 0.3f)) << "a still frame at another blend is drawn again";
+    EXPECT_FALSE(renderer.Draw(scene, 540, 960, 0.7f));
+
+    // A move between two captures is drawn at every blend between them, then once more where it stops.
+    const platform::Vec3 feet = course.player->transform().position();
+    course.player->transform().SetPosition(feet + platform::Vec3(0.2f, 0, 0));
+    renderer.Capture(scene);
+    EXPECT_TRUE(renderer.Draw(scene, 540, 960, 0.25f));
+    EXPECT_TRUE(renderer.Draw(scene, 540, 960, 0.5f));
+    EXPECT_FALSE(renderer.Draw(scene, 540, 960, 0.5f)) << "the same blend of the same captures";
+    renderer.Capture(scene);
+    EXPECT_TRUE(renderer.Draw(scene, 540, 960, 0.5f));
+    EXPECT_FALSE(renderer.Draw(scene, 540, 960, 0.5f));
+
+    // So is a changed text, a window of another size, and a frame asked for.
+    platform::Label* shown = nullptr;
+    for (platform::Label* label : scene.FindObjectsOfType<platform::Label>())
+        if (!shown && label->enabled() && label->gameObject().activeInHierarchy() && !label->text.empty())
+            shown = label;
+    ASSERT_NE(shown, nullptr) << "no text on the screen";
+    shown->text += "!";
+    EXPECT_TRUE(renderer.Draw(scene, 540, 960, 0.5f)) << "the text '" << shown->text << "' was not drawn";
+    EXPECT_FALSE(renderer.Draw(scene, 540, 960, 0.5f));
+    EXPECT_TRUE(renderer.Draw(scene, 540, 900, 0.5f));
+    renderer.RedrawNext();
+    EXPECT_TRUE(renderer.Draw(scene, 540, 900, 0.5f));
+    EXPECT_FALSE(renderer.Draw(scene, 540, 900, 0.5f));
 }
 
 // Needs no display and no GL, so it runs in the sanitizer build too.

@@ -159,6 +159,13 @@ void FrameSnapshot::Capture(const Scene& scene) {
     for (WorldText* w : m_worldTexts) keep(w->gameObject());
     for (ParticleSystem* p : m_particles) keep(p->gameObject());
     if (m_camera) keep(m_camera->gameObject());
+    m_capturesAlike = m_previous.size() == m_current.size() &&
+                      std::all_of(m_current.begin(), m_current.end(), [&](const auto& entry) {
+                          const auto prev = m_previous.find(entry.first);
+                          return prev != m_previous.end() && prev->second.position == entry.second.position &&
+                                 prev->second.rotation == entry.second.rotation &&
+                                 prev->second.scale == entry.second.scale;
+                      });
 }
 
 Pose FrameSnapshot::PoseOf(const GameObject& o) const {

@@ -67,6 +67,8 @@ public:
     /// Remembers where everything stands after a simulated frame. A frame blends the last two captures, so
     /// motion made in fixed steps looks smooth at any display rate; nothing simulated is touched.
     void Capture(const Scene& scene);
+    /// Whether the last two captures hold the same poses: then every place between them shows the same.
+    bool capturesAlike() const { return m_capturesAlike; }
     /// The object the view is about (the followed racer): big solids between the camera and it fade.
     void SetFocus(Ref<GameObject> focus) { m_focus = focus; }
     /// How much drawn time the next frame stands for, in seconds (1/60 until told otherwise).
@@ -135,6 +137,7 @@ private:
     Ref<GameObject> m_focus;
     float m_frameSeconds = 1.0f / 60;
     float m_alpha = 1;
+    bool m_capturesAlike = false;
     OcclusionFade m_fade;
 
     glm::mat4 m_viewProj{1};

@@ -167,6 +167,10 @@ WindowInput Window::Poll() {
                 in.quit = true;
                 break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    in.exposed = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m_focused = false;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m_focused = true;
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)

@@ -30,6 +30,7 @@ struct WindowInput {
     bool fullscreenToggled = false;  // F11 switched full screen on or off
     bool escape = false;             // Escape or the gamepad's east button
     bool pause = false;              // the gamepad's Start button
+    bool exposed = false;            // the window's contents were lost, uncovered or resized: draw them again
     bool lostFocus = false;  // the window lost the focus or was minimised or hidden: every press was let go
     std::vector<FocusMove> focus;  // arrow keys, Tab and Shift+Tab, the gamepad's d-pad, in order
     std::vector<PointerEvent> pointer;

@@ -186,8 +186,11 @@ void GlRenderer::DrawBatches(const Batches& batches, bool seeThrough) {
     }
 }
 
-void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick) {
+bool GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick) {
     m_stats = {};
+    // Nothing moved between the captures: any alpha shows the same, and 1 gives the captured values exactly
+    // (a blend of equal values can stray by a rounding), so that a still frame is found still.
+    if (m_skipStill && m_frame.capturesAlike()) alpha = 1;
     glViewport(0, 0, width, height);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
@@ -223,46 +226,8 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
         m_stats.triangles += 4;
         glDepthMask(GL_TRUE);
     };
-    // The backdrop covers every pixel the course leaves, so only depth needs clearing then.
-    glClearColor(clear.r, clear.g, clear.b, 1);
-    glClear(backdrop ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    std::vector<float> verts;  // the world text's quads
     if (camera) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glUseProgram(m_meshProgram);
-        glUniformMatrix4fv(m_mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        Vec3 sun = glm::normalize(Vec3(-0.45f, 0.85f, -0.35f));
-        glUniform3fv(m_mesh.sunDir, 1, glm::value_ptr(sun));
-        glUniform3f(m_mesh.sunColor, 1.0f, 0.95f, 0.85f);
-        Vec3 sky = glm::mix(m_frame.sky(), Vec3(1), 0.5f),
-             ground = glm::mix(m_frame.ground(), Vec3(0.6f), 0.4f);
-        glUniform3fv(m_mesh.sky, 1, glm::value_ptr(sky));
-        glUniform3fv(m_mesh.ground, 1, glm::value_ptr(ground));
-        UploadInstances(batches);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        DrawBatches(batches, false);
-        drawBackdrop();
-
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1, -1);
-        glUseProgram(m_shadowProgram);
-        glUniformMatrix4fv(m_shadowViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-        for (const auto& [key, list] : batches) {
-            if (key.mode != BatchKey::kShadow || list.empty()) continue;
-            const Mesh& mesh = m_meshes.at(key.mesh);
-            DrawInstances(mesh, m_batchStart.at(key), 0, mesh.bodyCount, list.size());
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glEnable(GL_CULL_FACE);
-        glUseProgram(m_meshProgram);
-        DrawBatches(batches, true);
-        glDisable(GL_CULL_FACE);
-
         // World text: every name tag and pop-up from the one atlas, in one call. Each keeps a readable size
         // on screen, no taller than a tap target; a name tag gives way where it would cover the followed
         // racer or a nearer tag; a dark outline keeps the ink readable over any backdrop.
@@ -327,7 +292,6 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
             const std::vector<float> keep = clutter::GiveWay(tags, focusBox);
             for (size_t k = 0; k < tagOf.size(); ++k) placed[tagOf[k]].ink *= keep[k];
         }
-        std::vector<float> verts;
         for (const Placed& t : placed) {
             const TextAtlas::Entry& entry = t.entry;
             const float lineH = t.lineH;
@@ -359,6 +323,84 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
                 quad(origin + across * d.x + upward * d.y, Color{0, 0, 0, 0.6f * ink.a});
             quad(origin, ink);
         }
+    }
+    m_ui.Build(m_frame.canvases(), width, height, stick, *m_text);
+    // A frame the same as the one on screen need not be drawn again.
+    if (m_skipStill && m_frame.modelStages().empty()) {
+        std::vector<unsigned char> frame;
+        auto add = [&frame](const void* data, size_t size) {
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            frame.insert(frame.end(), bytes, bytes + size);
+        };
+        const int size[3] = {width, height, camera ? 1 : 0};
+        add(size, sizeof size);
+        add(&clear, sizeof clear);
+        if (backdrop) {
+            add(glm::value_ptr(m_frame.sky()), sizeof(Vec3));
+            add(glm::value_ptr(m_frame.ground()), sizeof(Vec3));
+            const Color mid = backdrop->GetColor("_ColorMid");
+            add(&mid, sizeof mid);
+        }
+        add(glm::value_ptr(viewProj), sizeof(float) * 16);
+        for (const auto& [key, list] : batches) {
+            const size_t count = list.size();
+            add(&key, sizeof key);
+            add(&count, sizeof count);
+            add(list.data(), count * sizeof(Instance));
+        }
+        add(verts.data(), verts.size() * sizeof(float));
+        add(m_ui.vertices().data(), m_ui.vertices().size() * sizeof(UiPass::Vertex));
+        for (const UiPass::Run& run : m_ui.runs()) {
+            add(&run.first, sizeof run.first);
+            add(&run.icons, sizeof run.icons);
+        }
+        // The atlas may have started over and put other text where the same coordinates point.
+        const uint64_t generation = m_text->generation();
+        add(&generation, sizeof generation);
+        if (m_drawnOnce && frame == m_lastFrame) return false;
+        m_lastFrame = std::move(frame);
+    }
+    m_drawnOnce = true;
+    // The backdrop covers every pixel the course leaves, so only depth needs clearing then.
+    glClearColor(clear.r, clear.g, clear.b, 1);
+    glClear(backdrop ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (camera) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glUseProgram(m_meshProgram);
+        glUniformMatrix4fv(m_mesh.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        Vec3 sun = glm::normalize(Vec3(-0.45f, 0.85f, -0.35f));
+        glUniform3fv(m_mesh.sunDir, 1, glm::value_ptr(sun));
+        glUniform3f(m_mesh.sunColor, 1.0f, 0.95f, 0.85f);
+        Vec3 sky = glm::mix(m_frame.sky(), Vec3(1), 0.5f),
+             ground = glm::mix(m_frame.ground(), Vec3(0.6f), 0.4f);
+        glUniform3fv(m_mesh.sky, 1, glm::value_ptr(sky));
+        glUniform3fv(m_mesh.ground, 1, glm::value_ptr(ground));
+        UploadInstances(batches);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        DrawBatches(batches, false);
+        drawBackdrop();
+
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -1);
+        glUseProgram(m_shadowProgram);
+        glUniformMatrix4fv(m_shadowViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        for (const auto& [key, list] : batches) {
+            if (key.mode != BatchKey::kShadow || list.empty()) continue;
+            const Mesh& mesh = m_meshes.at(key.mesh);
+            DrawInstances(mesh, m_batchStart.at(key), 0, mesh.bodyCount, list.size());
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        glUseProgram(m_meshProgram);
+        DrawBatches(batches, true);
+        glDisable(GL_CULL_FACE);
+
         if (!verts.empty()) {
             glDisable(GL_DEPTH_TEST);
             glUseProgram(m_textProgram);
@@ -379,9 +421,10 @@ void GlRenderer::Draw(const Scene& scene, int width, int height, float alpha, co
     } else {
         drawBackdrop();
     }
-    m_ui.Draw(m_frame.canvases(), width, height, stick, *m_text, m_stats);
+    m_ui.Draw(width, height, *m_text, m_stats);
     DrawModelViews(width, height);
     glBindVertexArray(0);
+    return true;
 }
 
 void GlRenderer::DrawReferenceCubes(int count, int width, int height) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -31,14 +32,20 @@ public:
     /// motion made in fixed steps looks smooth at any display rate; nothing simulated is touched.
     void Capture(const Scene& scene) { m_frame.Capture(scene); }
     /// Draws the scene into the current framebuffer of that size in pixels. `alpha` in 0..1 places the
-    /// frame between the last two captures.
-    void Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick = {});
+    /// frame between the last two captures. False when it drew nothing: still frames are skipped (below) and
+    /// this one would have been the same as the last one drawn.
+    bool Draw(const Scene& scene, int width, int height, float alpha, const StickOverlay& stick = {});
     /// The object the view is about (the followed racer). Big solids standing between the camera and it (an
     /// upper floor, a stair flight, a rail) fade to see-through over a few frames, and back once it is clear.
     void SetFocus(Ref<GameObject> focus) { m_frame.SetFocus(focus); }
     /// How much drawn time the next frame stands for, in seconds (1/60 until told otherwise): the fades run
     /// on it, so they take as long at 120 Hz as at 60 Hz.
     void SetFrameTime(float seconds) { m_frame.SetFrameTime(seconds); }
+    /// Whether a frame the same in every drawn value as the last one drawn is left out (off until told):
+    /// the picture on screen is already that frame, so a still screen costs no drawing.
+    void SetSkipStill(bool skip) { m_skipStill = skip; }
+    /// The next frame is drawn even if still (the window's contents were lost or resized).
+    void RedrawNext() { m_drawnOnce = false; }
     /// The benchmark's reference frame: `count` lit cubes in one instanced call.
     void DrawReferenceCubes(int count, int width, int height);
     const FrameStats& stats() const { return m_stats; }
@@ -78,6 +85,8 @@ private:
     unsigned m_instanceVbo = 0, m_textVao = 0, m_textVbo = 0;
     std::map<int, Mesh> m_meshes;  // by FrameSnapshot::MeshId
     FrameStats m_stats;
+    bool m_skipStill = false, m_drawnOnce = false;
+    std::vector<unsigned char> m_lastFrame;  // the drawn values of the last frame drawn, byte for byte
 };
 
 }  // namespace platform

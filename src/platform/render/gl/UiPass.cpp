@@ -86,9 +86,10 @@ bool UiPass::Init(std::string& error) {
     return true;
 }
 
-void UiPass::Draw(const std::vector<Canvas*>& all, int width, int height, const StickOverlay& stick,
-                  TextAtlas& text, FrameStats& stats) {
-    std::vector<Vertex> verts;
+void UiPass::Build(const std::vector<Canvas*>& all, int width, int height, const StickOverlay& stick,
+                   TextAtlas& text) {
+    std::vector<Vertex>& verts = m_verts;
+    verts.clear();
     UiBuilder ui{verts, {}};
     const float w = static_cast<float>(width), h = static_cast<float>(height);
 
@@ -212,7 +213,14 @@ void UiPass::Draw(const std::vector<Canvas*>& all, int width, int height, const 
         float k = rr * 0.45f;
         ui.Quad({stick.knob.x - k, stick.knob.y - k, 2 * k, 2 * k}, Color{1, 1, 1, 0.85f}, 2, 0);
     }
+    m_runs.clear();
+    for (const UiBuilder::Run& run : ui.runs) m_runs.push_back({run.first, run.icons});
+}
+
+void UiPass::Draw(int width, int height, TextAtlas& text, FrameStats& stats) {
+    const std::vector<Vertex>& verts = m_verts;
     if (verts.empty()) return;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -227,11 +235,11 @@ void UiPass::Draw(const std::vector<Canvas*>& all, int width, int height, const 
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(),
                  GL_STREAM_DRAW);
-    for (size_t i = 0; i < ui.runs.size(); ++i) {
-        const size_t end = i + 1 < ui.runs.size() ? ui.runs[i + 1].first : verts.size();
-        glUseProgram(ui.runs[i].icons ? m_iconProgram : m_program);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(ui.runs[i].first),
-                     static_cast<GLsizei>(end - ui.runs[i].first));
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+        const size_t end = i + 1 < m_runs.size() ? m_runs[i + 1].first : verts.size();
+        glUseProgram(m_runs[i].icons ? m_iconProgram : m_program);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(m_runs[i].first),
+                     static_cast<GLsizei>(end - m_runs[i].first));
         ++stats.drawCalls;
     }
     stats.triangles += static_cast<int64_t>(verts.size() / 3);

@@ -31,10 +31,13 @@ public:
 
     /// Compiles the two programs and makes the vertex buffer. False with a message when it cannot.
     bool Init(std::string& error);
-    /// Draws the canvases of the list that are shown into the current framebuffer of that size in pixels;
-    /// its draw calls and triangles are added to `stats`.
-    void Draw(const std::vector<Canvas*>& canvases, int width, int height, const StickOverlay& stick,
-              TextAtlas& text, FrameStats& stats);
+    /// Lays out the canvases of the list that are shown for a framebuffer of that size in pixels, as the
+    /// quads Draw draws next (vertices() and runs()).
+    void Build(const std::vector<Canvas*>& canvases, int width, int height, const StickOverlay& stick,
+               TextAtlas& text);
+    /// Draws the quads of the last Build into the current framebuffer of that size in pixels; its draw
+    /// calls and triangles are added to `stats`.
+    void Draw(int width, int height, TextAtlas& text, FrameStats& stats);
 
     struct Vertex {
         float x, y, u, v;
@@ -42,10 +45,19 @@ public:
         float kind, halfW, halfH, radius;
         float lx, ly, fill, fillMethod;
     };
+    /// A stretch of quads drawn by one of the two programs, from its first vertex.
+    struct Run {
+        size_t first;
+        bool icons;
+    };
+    const std::vector<Vertex>& vertices() const { return m_verts; }
+    const std::vector<Run>& runs() const { return m_runs; }
 
 private:
     unsigned m_program = 0, m_iconProgram = 0;
     unsigned m_vao = 0, m_vbo = 0;
+    std::vector<Vertex> m_verts;
+    std::vector<Run> m_runs;
 };
 
 }  // namespace platform
