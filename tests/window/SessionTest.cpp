@@ -84,7 +84,7 @@ std::vector<Step> SessionSteps() {
              EXPECT_GT(g.scene.loadCount(), loads) << "COLLECT or RETRY was not pressed";
              ASSERT_TRUE(g.Until(OnStartScreen, 10));
          }},
-        {"settings: toggle the sound",
+        {"settings: toggle the sound, change the volume",
          [](Game& g, Controls& c) {
              ASSERT_TRUE(c.MoveTo(FocusMove::Up, "UIManager.SettingsEnable"));
              c.Confirm();
@@ -93,6 +93,13 @@ std::vector<Step> SessionSteps() {
              const int before = platform::Store::Current().GetInt(Halvarin::SoundManager::SFXKey, 1);
              c.Confirm();
              EXPECT_NE(platform::Store::Current().GetInt(Halvarin::SoundManager::SFXKey, 1), before);
+             // The volume one step down, by the ring alone.
+             ASSERT_TRUE(c.MoveTo(FocusMove::Down, "SettingsPanel.VolumeUp"));
+             ASSERT_TRUE(c.MoveTo(FocusMove::Left, "SettingsPanel.VolumeDown"));
+             const int32_t volume = Halvarin::SoundManager::Volume();
+             c.Confirm();
+             EXPECT_EQ(Halvarin::SoundManager::Volume(), volume - Halvarin::SoundManager::VolumeStep)
+                 << "the volume did not go down";
              c.Back();
              EXPECT_FALSE(Shown(Ui()->Settings));
              EXPECT_TRUE(OnStartScreen());
