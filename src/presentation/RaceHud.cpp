@@ -5,10 +5,12 @@
 #include "course/StairManager.h"
 #include "course/TreeHolder.h"
 #include "flow/GameManager.h"
+#include "flow/ServicesManager.h"
 #include "level/LevelGenerator.h"
 #include "level/NameHolder.h"
 #include "player/FinishSC.h"
 #include "player/Player.h"
+#include "presentation/SoundManager.h"
 #include "presentation/UIManager.h"
 
 #include "platform/core/GameObject.h"
@@ -204,6 +206,8 @@ void RaceHud::Update() {
         if (!m_lastStanding[i].enemy) place = static_cast<int32_t>(i) + 1;
     SetText(PlaceTxt, Ordinal(place));
     SetText(PlaceOfTxt, "of " + std::to_string(racers));
+    if (Halvarin::ServicesManager* services = Halvarin::ServicesManager::Instance())
+        if (Halvarin::SoundManager* sound = services->SoundManager()) sound->ShowPlace(place);
 
     if (!m_hintDone && p->Floor > 1) {
         m_hintDone = true;

@@ -1,6 +1,5 @@
 #include "presentation/SoundManager.h"
 
-#include "ai/Enemy.h"
 #include "flow/GameManager.h"
 #include "level/LevelGenerator.h"
 #include "player/Player.h"
@@ -13,24 +12,6 @@
 #include <algorithm>
 
 namespace Halvarin {
-namespace {
-
-/// The player's place in the race: one behind every AI racer on a higher floor or farther along the same
-/// floor (the finish lies ahead, along +z).
-int PlaceOf(const Player& player, const LevelGenerator& generator) {
-    constexpr float kAlong = 0.5f;  // closer than this along the course counts as level
-    const float z = player.transform().position().z;
-    int place = 1;
-    for (const platform::Ref<Enemy>& ref : generator.SpawnedEnemies)
-        if (const Enemy* en = ref.Get())
-            if (en->Floor > player.Floor ||
-                (en->Floor == player.Floor && en->transform().position().z > z + kAlong))
-                ++place;
-    return place;
-}
-
-}  // namespace
-
 bool SoundManager::SFX() const { return platform::Store::Current().GetInt(SFXKey, 1) == 1; }
 
 void SoundManager::SetSFX(bool on) {
@@ -72,10 +53,11 @@ void SoundManager::Update() {
     const Player* player = gm ? gm->player.Get() : nullptr;
     const LevelGenerator* generator = gm ? gm->LevelGenerator() : nullptr;
     if (!player || !generator || !generator->levelStarted || player->Ended) {
-        m_place = 0;
+        m_place = m_shownPlace = 0;
         return;
     }
-    const int place = PlaceOf(*player, *generator);
+    const int place = m_shownPlace;
+    if (place == 0) return;  // no standing shown yet
     if (m_place == 0) {
         // The place at the start is where the race begins from, not a change.
         m_place = m_newPlace = place;
@@ -93,6 +75,8 @@ void SoundManager::Update() {
         m_place = m_newPlace;
     }
 }
+
+void SoundManager::ShowPlace(int place) { m_shownPlace = place; }
 
 void SoundManager::Play(const platform::AudioClip& clip, float scale) {
     // A switched-off source plays nothing; the setting is left alone.

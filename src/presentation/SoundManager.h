@@ -72,6 +72,8 @@ public:
     void Start() override;
     /// Follows the player's place in a running race and announces a place gained or lost.
     void Update() override;
+    /// The place the race HUD shows the player in (1 for the first), so that what is heard is what is seen.
+    void ShowPlace(int place);
 
     void PlayOneSound(const SoundClip& clip);
     void Coin();
@@ -112,6 +114,7 @@ private:
 
     const platform::AudioClip* m_loop = nullptr;  // the chosen loop, null for none
     bool m_heard = false;
+    int m_shownPlace = 0;   // the HUD's place, 0 before it has shown one
     int m_place = 0;        // the announced place, 0 outside a race
     int m_newPlace = 0;     // the place the racer is in now
     float m_placeHeld = 0;  // seconds it has held
